@@ -1,0 +1,89 @@
+#include "connection.h"
+
+#include "database_error.h"
+#include "embedded_backend.h"
+#include "odbc_backend.h"
+
+#include <QCoreApplication>
+
+Connection::Connection(QObject* parent) : QObject(parent), m_dataDirectory(defaultDataDirectory()) {}
+
+Connection::~Connection() = default;
+
+QString Connection::defaultDataDirectory()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Data");
+}
+
+void Connection::open()
+{
+    if (m_backend)
+        return;
+    const ConnectionParameters parameters = ConnectionParameters::parse(m_text);
+    if (parameters.server.isEmpty())
+        throw DatabaseError(QStringLiteral("The connection text names no server (Data Source)."));
+    if (parameters.server.compare(QLatin1String("embedded"), Qt::CaseInsensitive) == 0) {
+        if (parameters.database.isEmpty())
+            throw DatabaseError(QStringLiteral("The connection text names no database (Initial Catalog)."));
+        if (parameters.database.contains(QLatin1Char('/')) || parameters.database.contains(QLatin1Char('\\')) ||
+            parameters.database.startsWith(QLatin1Char('.')))
+            throw DatabaseError(QStringLiteral("Cannot open database \"%1\": not a database name.")
+                                    .arg(parameters.database));
+        const QString location = m_dataDirectory.startsWith(QLatin1String("memory:"))
+                                     ? m_dataDirectory + QLatin1Char('/') + parameters.database
+                                     : m_dataDirectory + QLatin1Char('/') + parameters.database +
+                                           QStringLiteral(".db");
+        m_backend = EmbeddedBackend::open(location, parameters.login, parameters.password);
+    } else {
+        m_backend = std::make_unique<OdbcBackend>(parameters);
+    }
+    m_parameters = parameters;
+    Q_EMIT opened();
+}
+
+void Connection::close()
+{
+    if (!m_backend)
+        return;
+    m_backend.reset();
+    m_tableColumns.clear();
+    m_parameters = ConnectionParameters();
+    Q_EMIT closed();
+}
+
+Backend& Connection::requireOpen()
+{
+    if (!m_backend)
+        throw DatabaseError(QStringLiteral("Operation is not allowed when the connection is closed."));
+    return *m_backend;
+}
+
+ResultSet Connection::execute(const QString& statement)
+{
+    Backend& backend = requireOpen();
+    Q_EMIT statementSent(statement);
+    return backend.execute(statement);
+}
+
+int Connection::executeWithParameters(const QString& statement, const QVariantList& parameters)
+{
+    Backend& backend = requireOpen();
+    Q_EMIT statementSent(statement);
+    return backend.executeWithParameters(statement, parameters);
+}
+
+qint64 Connection::lastInsertIdentity(const QString& table)
+{
+    return requireOpen().lastInsertIdentity(table);
+}
+
+QVector<Backend::TableColumn> Connection::tableColumns(const QString& table)
+{
+    Backend& backend = requireOpen();
+    const QString key = table.toLower();
+    if (const auto it = m_tableColumns.constFind(key); it != m_tableColumns.constEnd())
+        return *it;
+    const auto columns = backend.tableColumns(table);
+    m_tableColumns.insert(key, columns);
+    return columns;
+}

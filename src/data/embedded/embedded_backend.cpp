@@ -1,0 +1,907 @@
+#include "embedded_backend.h"
+
+#include "database_error.h"
+#include "embedded_database.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kStatementCacheSize = 64;
+constexpr int kBusyTimeoutMs = 15000;
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+QString textOf(sqlite3_value* value)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+}
+
+void resultText(sqlite3_context* context, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_result_text(context, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+}
+
+// raise_error(text): aborts the statement with a server error carrying the text.
+void raiseErrorFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    const QByteArray text = sqlite3_value_type(argv[0]) == SQLITE_NULL
+                                ? QByteArray("An error was raised.")
+                                : QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
+    sqlite3_result_error(context, text.constData(), int(text.size()));
+}
+
+void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+}
+
+void todayFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    resultText(context, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// Reads ISO date or date-time text as the engine stores it.
+bool readIso(const QString& text, QDate& date, QTime& time)
+{
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    date = QDate(text.mid(0, 4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    if (!date.isValid())
+        return false;
+    time = QTime(0, 0);
+    if (text.size() >= 19 && (text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T'))) {
+        time = QTime(text.mid(11, 2).toInt(), text.mid(14, 2).toInt(), text.mid(17, 2).toInt());
+        if (!time.isValid())
+            return false;
+    }
+    return true;
+}
+
+// plam_to_text(value, style): CONVERT to text; date styles 104 (dd.MM.yyyy), 103 (dd/MM/yyyy),
+// 120 (yyyy-MM-dd HH:mm:ss) and 108 (HH:mm:ss) apply to date text, other values keep their text.
+void toTextFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QString text = textOf(argv[0]);
+    if (sqlite3_value_type(argv[1]) != SQLITE_NULL && sqlite3_value_type(argv[0]) == SQLITE_TEXT) {
+        QDate date;
+        QTime time;
+        if (readIso(text, date, time)) {
+            switch (sqlite3_value_int(argv[1])) {
+            case 104:
+                resultText(context, date.toString(QStringLiteral("dd.MM.yyyy")));
+                return;
+            case 103:
+                resultText(context, date.toString(QStringLiteral("dd/MM/yyyy")));
+                return;
+            case 120:
+                resultText(context, QDateTime(date, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                return;
+            case 108:
+                resultText(context, time.toString(QStringLiteral("HH:mm:ss")));
+                return;
+            default:
+                break;
+            }
+        }
+    }
+    resultText(context, text);
+}
+
+void toDateFunctionImpl(sqlite3_context* context, sqlite3_value** argv, bool withTime)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto iso = TsqlAdapter::readDateText(textOf(argv[0]), textOf(argv[1]));
+    if (!iso) {
+        sqlite3_result_error(context, "Conversion failed when converting date and/or time from character string.",
+                             -1);
+        return;
+    }
+    QString value = *iso;
+    if (withTime && value.size() == 10)
+        value += QStringLiteral(" 00:00:00");
+    if (!withTime)
+        value = value.left(10);
+    resultText(context, value);
+}
+
+void toDateFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    toDateFunctionImpl(context, argv, false);
+}
+
+void toDateTimeFunction(sqlite3_context* context, int, sqlite3_value** argv)
+{
+    toDateFunctionImpl(context, argv, true);
+}
+
+ResultSet::ColumnKind kindOfDeclaredType(const char* declared)
+{
+    if (!declared)
+        return ResultSet::ColumnKind::Unknown;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.startsWith("DATETIME") || type.startsWith("SMALLDATETIME"))
+        return ResultSet::ColumnKind::DateTime;
+    if (type.startsWith("DATE"))
+        return ResultSet::ColumnKind::Date;
+    if (type.startsWith("BIT") || type.startsWith("BOOL"))
+        return ResultSet::ColumnKind::Boolean;
+    if (type.contains("INT"))
+        return ResultSet::ColumnKind::Integer;
+    if (type.contains("FLOA") || type.contains("REAL") || type.contains("DOUB") || type.contains("DEC") ||
+        type.contains("NUMERIC") || type.contains("MONEY"))
+        return ResultSet::ColumnKind::Float;
+    if (type.contains("CHAR") || type.contains("TEXT") || type.contains("CLOB"))
+        return ResultSet::ColumnKind::Text;
+    if (type.contains("BLOB") || type.contains("BINARY"))
+        return ResultSet::ColumnKind::Binary;
+    return ResultSet::ColumnKind::Unknown;
+}
+
+ResultSet::ColumnKind kindOfStorage(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return ResultSet::ColumnKind::Integer;
+    case SQLITE_FLOAT:
+        return ResultSet::ColumnKind::Float;
+    case SQLITE_TEXT:
+        return ResultSet::ColumnKind::Text;
+    case SQLITE_BLOB:
+        return ResultSet::ColumnKind::Binary;
+    default:
+        return ResultSet::ColumnKind::Unknown;
+    }
+}
+
+QString columnText(sqlite3_stmt* stmt, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
+QVariant readValue(sqlite3_stmt* stmt, int column, ResultSet::ColumnKind kind)
+{
+    const int storage = sqlite3_column_type(stmt, column);
+    if (storage == SQLITE_NULL)
+        return nullOfKind(kind);
+    switch (kind) {
+    case ResultSet::ColumnKind::Integer:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            const qlonglong v = columnText(stmt, column).trimmed().toLongLong(&ok);
+            return ok ? QVariant(v) : QVariant(columnText(stmt, column));
+        }
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case ResultSet::ColumnKind::Float:
+        if (storage == SQLITE_TEXT) {
+            bool ok = false;
+            const double v = columnText(stmt, column).trimmed().toDouble(&ok);
+            return ok ? QVariant(v) : QVariant(columnText(stmt, column));
+        }
+        return QVariant(sqlite3_column_double(stmt, column));
+    case ResultSet::ColumnKind::Boolean:
+        return QVariant(sqlite3_column_int64(stmt, column) != 0);
+    case ResultSet::ColumnKind::Date:
+    case ResultSet::ColumnKind::DateTime: {
+        const QString text = columnText(stmt, column);
+        QDate date;
+        QTime time;
+        if (!readIso(text, date, time))
+            return QVariant(text);
+        return kind == ResultSet::ColumnKind::Date ? QVariant(date) : QVariant(QDateTime(date, time));
+    }
+    case ResultSet::ColumnKind::Binary:
+        return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column)));
+    case ResultSet::ColumnKind::Text:
+        return QVariant(columnText(stmt, column));
+    case ResultSet::ColumnKind::Unknown:
+        break;
+    }
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    default:
+        return QVariant(columnText(stmt, column));
+    }
+}
+
+// Steps a prepared statement to its end and collects what it returns.
+ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
+{
+    ResultSet result;
+    const int columns = sqlite3_column_count(stmt);
+    result.hasResult = columns > 0;
+    result.columns.resize(columns);
+    QVector<bool> undecided(columns, false);
+    for (int c = 0; c < columns; ++c) {
+        result.columns[c].name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+        result.columns[c].kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
+        undecided[c] = result.columns[c].kind == ResultSet::ColumnKind::Unknown;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            if (undecided[c]) {
+                // An expression column takes the kind of its first non-null value.
+                const int storage = sqlite3_column_type(stmt, c);
+                if (storage != SQLITE_NULL) {
+                    result.columns[c].kind = kindOfStorage(storage);
+                    undecided[c] = false;
+                    const int rows = result.rowCount();
+                    for (int r = 0; r < rows; ++r)
+                        result.values[r * columns + c] = nullOfKind(result.columns[c].kind);
+                }
+            }
+            result.values.append(readValue(stmt, c, result.columns[c].kind));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    return result;
+}
+
+QString formatDateTime(const QDateTime& value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QByteArray text = value.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray text = formatDateTime(value.toDateTime()).toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Finalizes a statement when the scope ends.
+struct StatementGuard
+{
+    sqlite3_stmt* stmt = nullptr;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+bool onlyBlanks(const char* tail)
+{
+    if (!tail)
+        return true;
+    for (; *tail; ++tail)
+        if (!(*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n' || *tail == ';'))
+            return false;
+    return true;
+}
+
+QString databaseNameOf(const QString& location)
+{
+    if (location.startsWith(QLatin1String("memory:")))
+        return location.section(QLatin1Char('/'), -1);
+    return QFileInfo(location).completeBaseName();
+}
+
+QString permissionDenied(const QString& action, const QString& object)
+{
+    return QStringLiteral("The %1 permission was denied on the object '%2', database 'ZEL', schema 'dbo'.")
+        .arg(action, object);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+EmbeddedBackend::EmbeddedBackend(sqlite3* db, Role role, QString login, QString databaseName)
+    : m_db(db), m_role(role), m_login(std::move(login)), m_databaseName(std::move(databaseName))
+{
+}
+
+EmbeddedBackend::~EmbeddedBackend()
+{
+    finalizeCache();
+    sqlite3_close_v2(m_db);
+}
+
+sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
+{
+    QByteArray target;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    const bool memory = location.startsWith(QLatin1String("memory:"));
+    if (memory) {
+        // A shared in-memory database lives as long as one connection to it is open.
+        target = "file:" + QUrl::toPercentEncoding(location.mid(7)) + "?mode=memory&cache=shared";
+        flags |= SQLITE_OPEN_CREATE;
+    } else {
+        if (!create && !QFileInfo::exists(location))
+            throw DatabaseError(QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.")
+                                    .arg(databaseNameOf(location), location));
+        target = "file:" + QUrl::toPercentEncoding(location, "/");
+        if (create)
+            flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(target.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(databaseNameOf(location), message));
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!memory) {
+        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    }
+    const int utf8Flags = SQLITE_UTF8;
+    sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db, "plam_today", 0, utf8Flags, nullptr, todayFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_text", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toTextFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_date", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr,
+                               toDateTimeFunction, nullptr, nullptr, nullptr);
+    return db;
+}
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& location, const QString& login,
+                                                       const QString& password)
+{
+    sqlite3* db = openHandle(location, false);
+    std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db, Role::User, login, databaseNameOf(location)));
+    backend->checkLogin(login, password);
+    backend->reloadCatalog();
+    sqlite3_set_authorizer(db, &EmbeddedBackend::authorize, backend.get());
+    return backend;
+}
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::openAsOwner(const QString& location)
+{
+    std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(openHandle(location, false), Role::Owner, {}, databaseNameOf(location)));
+    backend->reloadCatalog();
+    return backend;
+}
+
+std::unique_ptr<EmbeddedBackend> EmbeddedBackend::createAsOwner(const QString& location)
+{
+    return std::unique_ptr<EmbeddedBackend>(new EmbeddedBackend(openHandle(location, true), Role::Owner, {}, databaseNameOf(location)));
+}
+
+void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
+{
+    const QString failed = QStringLiteral("Login failed for user '%1'.").arg(login);
+    sqlite3_stmt* raw = nullptr;
+    const char* sql = "SELECT password_hash, salt, iterations, is_service FROM sys_login WHERE login = ?1";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        throw DatabaseError(QStringLiteral("Cannot open database requested by the login. %1").arg(failed));
+    }
+    StatementGuard guard{raw};
+    bindValue(m_db, raw, 1, login);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        throw DatabaseError(failed);
+    const QString stored = columnText(raw, 0);
+    const QByteArray salt = QByteArray::fromHex(columnText(raw, 1).toLatin1());
+    const int iterations = sqlite3_column_int(raw, 2);
+    const QString computed = EmbeddedDatabase::hashLoginPassword(password, salt, iterations);
+    // Compare every character so the time taken says nothing about the stored hash.
+    int difference = stored.size() ^ computed.size();
+    for (int i = 0; i < qMin(stored.size(), computed.size()); ++i)
+        difference |= stored[i].unicode() ^ computed[i].unicode();
+    if (difference != 0)
+        throw DatabaseError(failed);
+    m_role = sqlite3_column_int(raw, 3) != 0 ? Role::Service : Role::User;
+}
+
+int EmbeddedBackend::authorize(void* self, int action, const char* a, const char*, const char*, const char*)
+{
+    auto* backend = static_cast<EmbeddedBackend*>(self);
+    const auto isEngineTable = [](const char* name) { return name && qstrnicmp(name, "sys_", 4) == 0; };
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_UPDATE:
+    case SQLITE_INSERT:
+    case SQLITE_DELETE:
+        return isEngineTable(a) ? SQLITE_DENY : SQLITE_OK;
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_PRAGMA:
+        return backend->m_internal ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_SELECT:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        // Schema changes, ATTACH, DETACH, ANALYZE, REINDEX and virtual tables are the owner's.
+        return SQLITE_DENY;
+    }
+}
+
+void EmbeddedBackend::requireOwner(const char* what) const
+{
+    if (m_role != Role::Owner)
+        throw DatabaseError(QStringLiteral("Only the database owner may %1.").arg(QString::fromLatin1(what)));
+}
+
+void EmbeddedBackend::fail(const QString& context) const
+{
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    throw DatabaseError(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
+}
+
+void EmbeddedBackend::reloadCatalog()
+{
+    m_catalog.clear();
+    m_tableColumns.clear();
+    m_columnTypes.clear();
+    sqlite3_stmt* raw = nullptr;
+    const bool wasInternal = m_internal;
+    m_internal = true;
+    const int rc = sqlite3_prepare_v2(m_db, "SELECT source FROM sys_catalog", -1, &raw, nullptr);
+    m_internal = wasInternal;
+    StatementGuard guard{raw};
+    if (rc != SQLITE_OK)
+        return; // a database without a catalog yet
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+        const CatalogObject object = CatalogObject::parse(columnText(raw, 0));
+        m_catalog.insert(object.name.toLower(), object);
+    }
+}
+
+TsqlAdapter::Context EmbeddedBackend::adapterContext()
+{
+    TsqlAdapter::Context context;
+    context.dateFormat = m_dateFormat;
+    context.databaseName = m_databaseName;
+    context.isProcedure = [this](const QString& name) {
+        const auto it = m_catalog.constFind(name.toLower());
+        return it != m_catalog.constEnd() && it->kind == CatalogObject::Kind::Procedure;
+    };
+    context.function = [this](const QString& name) -> std::optional<TsqlAdapter::InlineFunction> {
+        const auto it = m_catalog.constFind(name.toLower());
+        if (it == m_catalog.constEnd() || it->kind != CatalogObject::Kind::Function)
+            return std::nullopt;
+        TsqlAdapter::InlineFunction function;
+        for (const auto& parameter : it->parameters)
+            function.parameters << parameter.name;
+        function.body = it->body;
+        return function;
+    };
+    context.columnType = [this](const QString& table, const QString& column) { return columnType(table, column); };
+    return context;
+}
+
+TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const QString& column)
+{
+    const QString key = table.toLower();
+    auto it = m_columnTypes.find(key);
+    if (it == m_columnTypes.end()) {
+        QHash<QString, TsqlAdapter::ColumnType> types;
+        sqlite3_stmt* raw = nullptr;
+        m_internal = true;
+        const QByteArray sql = "PRAGMA table_info(\"" + utf8(table).replace('"', "\"\"") + "\")";
+        const int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &raw, nullptr);
+        StatementGuard guard{raw};
+        if (rc == SQLITE_OK) {
+            while (sqlite3_step(raw) == SQLITE_ROW) {
+                const auto kind = kindOfDeclaredType(reinterpret_cast<const char*>(sqlite3_column_text(raw, 2)));
+                types.insert(columnText(raw, 1).toLower(), kind == ResultSet::ColumnKind::Date
+                                                               ? TsqlAdapter::ColumnType::Date
+                                                           : kind == ResultSet::ColumnKind::DateTime
+                                                               ? TsqlAdapter::ColumnType::DateTime
+                                                               : TsqlAdapter::ColumnType::Other);
+            }
+        }
+        m_internal = false;
+        it = m_columnTypes.insert(key, types);
+    }
+    return it->value(column.toLower(), TsqlAdapter::ColumnType::Other);
+}
+
+ResultSet EmbeddedBackend::execute(const QString& statement)
+{
+    const TsqlAdapter::Translation translation = TsqlAdapter::translate(statement, adapterContext());
+    if (m_role == Role::Service) {
+        const bool getUser = translation.kind == TsqlAdapter::Translation::Kind::Procedure &&
+                             translation.call.name.compare(QLatin1String("GET_USER"), Qt::CaseInsensitive) == 0;
+        if (!getUser)
+            throw DatabaseError(permissionDenied(
+                translation.kind == TsqlAdapter::Translation::Kind::Procedure ? QStringLiteral("EXECUTE")
+                                                                              : QStringLiteral("SELECT"),
+                translation.kind == TsqlAdapter::Translation::Kind::Procedure ? translation.call.name
+                                                                              : QStringLiteral("ZEL")));
+    }
+    switch (translation.kind) {
+    case TsqlAdapter::Translation::Kind::SetDateFormat:
+        m_dateFormat = translation.dateFormat;
+        return {};
+    case TsqlAdapter::Translation::Kind::Procedure:
+        return runProcedure(translation.call);
+    case TsqlAdapter::Translation::Kind::Query:
+        break;
+    }
+    return runQuery(translation.sql);
+}
+
+ResultSet EmbeddedBackend::runQuery(const QString& sql)
+{
+    const QByteArray text = utf8(sql);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        fail();
+    }
+    StatementGuard guard{raw};
+    if (!onlyBlanks(tail))
+        throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
+    if (!raw)
+        return {};
+    return collect(m_db, raw);
+}
+
+QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
+                                          const QVariant& value) const
+{
+    if (value.isNull())
+        return QVariant();
+    const bool isText = value.typeId() == QMetaType::QString;
+    const QString text = value.toString();
+    switch (parameter.type) {
+    case CatalogObject::Type::Int:
+    case CatalogObject::Type::BigInt: {
+        qlonglong number = 0;
+        if (value.typeId() == QMetaType::Double) {
+            number = qlonglong(std::trunc(value.toDouble()));
+        } else {
+            bool ok = false;
+            number = text.trimmed().toLongLong(&ok);
+            if (!ok)
+                throw DatabaseError(QStringLiteral("Conversion failed when converting the varchar value '%1' to "
+                                                   "data type int (parameter @%2 of %3).")
+                                        .arg(text, parameter.name, procedure.name));
+        }
+        if (parameter.type == CatalogObject::Type::Int && (number > INT_MAX || number < INT_MIN))
+            throw DatabaseError(
+                QStringLiteral("Arithmetic overflow error converting expression to data type int (parameter @%1).")
+                    .arg(parameter.name));
+        return QVariant(number);
+    }
+    case CatalogObject::Type::Float: {
+        if (!isText)
+            return QVariant(value.toDouble());
+        bool ok = false;
+        const double number = text.trimmed().toDouble(&ok);
+        if (!ok)
+            throw DatabaseError(QStringLiteral("Error converting data type varchar to float (parameter @%1 of %2).")
+                                    .arg(parameter.name, procedure.name));
+        return QVariant(number);
+    }
+    case CatalogObject::Type::Bit: {
+        if (!isText)
+            return QVariant(qlonglong(value.toDouble() != 0 ? 1 : 0));
+        const QString t = text.trimmed().toLower();
+        if (t == QLatin1String("true") || t == QLatin1String("1"))
+            return QVariant(qlonglong(1));
+        if (t == QLatin1String("false") || t == QLatin1String("0"))
+            return QVariant(qlonglong(0));
+        throw DatabaseError(QStringLiteral("Conversion failed when converting the varchar value '%1' to data type "
+                                           "bit (parameter @%2).")
+                                .arg(text, parameter.name));
+    }
+    case CatalogObject::Type::Text: {
+        QString result = value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 17) : text;
+        if (parameter.length > 0 && result.size() > parameter.length)
+            result.truncate(parameter.length); // as the server does with a procedure argument
+        return QVariant(result);
+    }
+    case CatalogObject::Type::Date:
+    case CatalogObject::Type::DateTime: {
+        const auto iso = isText ? TsqlAdapter::readDateText(text, m_dateFormat) : std::nullopt;
+        if (!iso)
+            throw DatabaseError(QStringLiteral("Conversion failed when converting date and/or time from character "
+                                               "string (parameter @%1).")
+                                    .arg(parameter.name));
+        QString result = *iso;
+        if (parameter.type == CatalogObject::Type::Date)
+            result = result.left(10);
+        else if (result.size() == 10)
+            result += QStringLiteral(" 00:00:00");
+        return QVariant(result);
+    }
+    }
+    return value;
+}
+
+ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
+{
+    const auto it = m_catalog.constFind(call.name.toLower());
+    if (it == m_catalog.constEnd() || it->kind != CatalogObject::Kind::Procedure)
+        throw DatabaseError(QStringLiteral("Could not find stored procedure '%1'.").arg(call.name));
+    const CatalogObject& procedure = *it;
+
+    QVector<QVariant> values(procedure.parameters.size());
+    QVector<bool> supplied(procedure.parameters.size(), false);
+    int position = 0;
+    for (const auto& argument : call.arguments) {
+        int index;
+        if (argument.name.isEmpty()) {
+            index = position++;
+            if (index >= procedure.parameters.size())
+                throw DatabaseError(
+                    QStringLiteral("Procedure or function %1 has too many arguments specified.").arg(procedure.name));
+        } else {
+            index = procedure.parameterIndex(argument.name);
+            if (index < 0)
+                throw DatabaseError(
+                    QStringLiteral("@%1 is not a parameter for procedure %2.").arg(argument.name, procedure.name));
+        }
+        if (supplied[index])
+            throw DatabaseError(QStringLiteral("Parameter '@%1' was supplied multiple times.")
+                                    .arg(procedure.parameters[index].name));
+        supplied[index] = true;
+        values[index] = convertArgument(procedure, procedure.parameters[index], argument.value);
+    }
+    for (int i = 0; i < procedure.parameters.size(); ++i) {
+        if (supplied[i])
+            continue;
+        const auto& parameter = procedure.parameters[i];
+        if (!parameter.hasDefault)
+            throw DatabaseError(QStringLiteral("Procedure or function '%1' expects parameter '@%2', which was not "
+                                               "supplied.")
+                                    .arg(procedure.name, parameter.name));
+        const QString literal = parameter.defaultLiteral;
+        QVariant value;
+        if (literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
+            value = QVariant();
+        else if (literal.startsWith(QLatin1Char('\'')) || literal.startsWith(QLatin1String("N'")))
+            value = literal.mid(literal.indexOf(QLatin1Char('\'')) + 1).chopped(1).replace(QLatin1String("''"),
+                                                                                            QLatin1String("'"));
+        else
+            value = literal;
+        values[i] = convertArgument(procedure, parameter, value);
+    }
+
+    // One transaction per call; a writing procedure takes the write lock up front so that
+    // its checks and its writes see the same data as every other client.
+    m_internal = true;
+    const char* begin = procedure.writes() ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_internal = false;
+        fail();
+    }
+    m_internal = false;
+    ResultSet result;
+    try {
+        const QByteArray body = utf8(procedure.body);
+        const char* cursor = body.constData();
+        const char* end = cursor + body.size();
+        while (cursor < end) {
+            sqlite3_stmt* raw = nullptr;
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v2(m_db, cursor, int(end - cursor), &raw, &tail) != SQLITE_OK) {
+                sqlite3_finalize(raw);
+                fail(procedure.name);
+            }
+            StatementGuard guard{raw};
+            cursor = tail;
+            if (!raw)
+                continue; // blanks or a comment
+            const int count = sqlite3_bind_parameter_count(raw);
+            for (int p = 1; p <= count; ++p) {
+                const char* name = sqlite3_bind_parameter_name(raw, p);
+                const int index = name ? procedure.parameterIndex(QString::fromUtf8(name + 1)) : -1;
+                if (index < 0)
+                    throw DatabaseError(QStringLiteral("Must declare the scalar variable \"%1\" (procedure %2).")
+                                            .arg(QString::fromUtf8(name ? name : "?"), procedure.name));
+                bindValue(m_db, raw, p, values[index]);
+            }
+            ResultSet statementResult = collect(m_db, raw);
+            if (statementResult.hasResult)
+                result = std::move(statementResult);
+        }
+        m_internal = true;
+        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+        m_internal = false;
+    } catch (...) {
+        m_internal = true;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_internal = false;
+        throw;
+    }
+    return result;
+}
+
+sqlite3_stmt* EmbeddedBackend::prepareCached(const QString& sql)
+{
+    for (auto it = m_statementCache.begin(); it != m_statementCache.end(); ++it) {
+        if (it->first == sql) {
+            m_statementCache.splice(m_statementCache.begin(), m_statementCache, it);
+            sqlite3_reset(it->second);
+            sqlite3_clear_bindings(it->second);
+            return it->second;
+        }
+    }
+    const QByteArray text = utf8(sql);
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
+        SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        fail();
+    }
+    if (!stmt || !onlyBlanks(tail)) {
+        sqlite3_finalize(stmt);
+        throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
+    }
+    m_statementCache.emplace_front(sql, stmt);
+    if (m_statementCache.size() > kStatementCacheSize) {
+        sqlite3_finalize(m_statementCache.back().second);
+        m_statementCache.pop_back();
+    }
+    return stmt;
+}
+
+void EmbeddedBackend::finalizeCache()
+{
+    for (auto& entry : m_statementCache)
+        sqlite3_finalize(entry.second);
+    m_statementCache.clear();
+}
+
+int EmbeddedBackend::executeWithParameters(const QString& statement, const QVariantList& parameters)
+{
+    if (m_role == Role::Service)
+        throw DatabaseError(permissionDenied(QStringLiteral("UPDATE"), QStringLiteral("ZEL")));
+    sqlite3_stmt* stmt = prepareCached(statement);
+    if (sqlite3_bind_parameter_count(stmt) != parameters.size()) {
+        throw DatabaseError(QStringLiteral("The statement expects %1 parameters, %2 were given.")
+                                .arg(sqlite3_bind_parameter_count(stmt))
+                                .arg(parameters.size()));
+    }
+    for (int i = 0; i < parameters.size(); ++i)
+        bindValue(m_db, stmt, i + 1, parameters[i]);
+    const qint64 before = sqlite3_total_changes64(m_db);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_reset(stmt);
+        throw DatabaseError(message);
+    }
+    sqlite3_reset(stmt);
+    const int changed = sqlite3_changes(m_db);
+    // Rows changed through a view's INSTEAD OF triggers count only in the total.
+    return changed > 0 ? changed : int(sqlite3_total_changes64(m_db) - before);
+}
+
+qint64 EmbeddedBackend::lastInsertIdentity(const QString&)
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+QVector<Backend::TableColumn> EmbeddedBackend::tableColumns(const QString& table)
+{
+    const QString key = table.toLower();
+    if (const auto it = m_tableColumns.constFind(key); it != m_tableColumns.constEnd())
+        return *it;
+    QVector<TableColumn> columns;
+    if (key.startsWith(QLatin1String("sys_")) && m_role != Role::Owner)
+        return columns;
+    m_internal = true;
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray sql = "PRAGMA table_info(\"" + utf8(table).replace('"', "\"\"") + "\")";
+    const int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &raw, nullptr);
+    StatementGuard guard{raw};
+    int primaryKeys = 0;
+    QVector<QByteArray> types;
+    if (rc == SQLITE_OK) {
+        while (sqlite3_step(raw) == SQLITE_ROW) {
+            TableColumn column;
+            column.name = columnText(raw, 1);
+            column.primaryKey = sqlite3_column_int(raw, 5) > 0;
+            primaryKeys += column.primaryKey ? 1 : 0;
+            types << QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(raw, 2))).toUpper();
+            columns << column;
+        }
+    }
+    m_internal = false;
+    // Only a sole INTEGER PRIMARY KEY is the row id that the engine numbers by itself.
+    for (int i = 0; i < columns.size(); ++i)
+        columns[i].autoIncrement = columns[i].primaryKey && primaryKeys == 1 && types[i] == "INTEGER";
+    m_tableColumns.insert(key, columns);
+    return columns;
+}
+
+void EmbeddedBackend::executeScript(const QString& script)
+{
+    requireOwner("run a script");
+    const QByteArray text = utf8(script);
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(error ? error : sqlite3_errmsg(m_db));
+        sqlite3_free(error);
+        throw DatabaseError(message);
+    }
+    m_tableColumns.clear();
+    m_columnTypes.clear();
+}
+
+void EmbeddedBackend::transaction(const std::function<void()>& work)
+{
+    requireOwner("run a transaction");
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+    try {
+        work();
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "backend.h"
+#include "catalog.h"
+#include "tsql_adapter.h"
+
+#include <QHash>
+
+#include <functional>
+#include <list>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The embedded ZEL database: one SQLite file (or a shared in-memory database named
+// "memory:<name>", used by tests), reached under a login that the database checks.
+// Client statements go through the T-SQL adapter; procedure calls run the catalog's
+// procedure in one transaction. Every failure throws DatabaseError.
+class EmbeddedBackend : public Backend
+{
+public:
+    enum class Role {
+        Owner,   // administration: plain SQLite, no checks (plam-db, database creation)
+        Service, // the service login: GET_USER and nothing else
+        User     // a personal login: data statements and catalog procedures only
+    };
+
+    ~EmbeddedBackend() override;
+
+    // Opens an existing database and checks the login ("Login failed for user 'x'.").
+    static std::unique_ptr<EmbeddedBackend> open(const QString& location, const QString& login,
+                                                 const QString& password);
+    // Opens an existing database as its owner, with no login.
+    static std::unique_ptr<EmbeddedBackend> openAsOwner(const QString& location);
+    // Creates an empty database file (or in-memory database) and opens it as owner.
+    static std::unique_ptr<EmbeddedBackend> createAsOwner(const QString& location);
+
+    ResultSet execute(const QString& statement) override;
+    int executeWithParameters(const QString& statement, const QVariantList& parameters) override;
+    qint64 lastInsertIdentity(const QString& table) override;
+    QVector<TableColumn> tableColumns(const QString& table) override;
+
+    Role role() const { return m_role; }
+    const QString& login() const { return m_login; }
+    const QString& dateFormat() const { return m_dateFormat; }
+
+    // Owner only: runs a script of plain SQLite statements.
+    void executeScript(const QString& script);
+    // Owner only: runs work inside one transaction (committed when it returns, rolled back
+    // when it throws).
+    void transaction(const std::function<void()>& work);
+    // Re-reads the catalog after it changed.
+    void reloadCatalog();
+
+private:
+    EmbeddedBackend(sqlite3* db, Role role, QString login, QString databaseName);
+    static sqlite3* openHandle(const QString& location, bool create);
+    static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+    void checkLogin(const QString& login, const QString& password);
+    void requireOwner(const char* what) const;
+    ResultSet runQuery(const QString& sql);
+    ResultSet runProcedure(const TsqlAdapter::ProcedureCall& call);
+    void bindProcedureArgument(sqlite3_stmt* stmt, int index, const QVariant& value);
+    QVariant convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
+                             const QVariant& value) const;
+    TsqlAdapter::Context adapterContext();
+    TsqlAdapter::ColumnType columnType(const QString& table, const QString& column);
+    sqlite3_stmt* prepareCached(const QString& sql);
+    void finalizeCache();
+    [[noreturn]] void fail(const QString& context = QString()) const;
+
+    sqlite3* m_db = nullptr;
+    Role m_role;
+    QString m_login;
+    QString m_dateFormat = QStringLiteral("mdy");
+    QString m_databaseName;
+    bool m_internal = false; // the engine's own statements (transactions, table_info) pass the authorizer
+    QHash<QString, CatalogObject> m_catalog; // key: lower-case name
+    QHash<QString, QVector<TableColumn>> m_tableColumns;
+    QHash<QString, QHash<QString, TsqlAdapter::ColumnType>> m_columnTypes;
+    std::list<std::pair<QString, sqlite3_stmt*>> m_statementCache; // most recently used first
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "backend.h"
+
+#include <QString>
+
+#include <optional>
+
+struct ConnectionParameters;
+
+// SQL Server (or another ODBC data source) through the unixODBC driver manager and the ODBC C API.
+// The driver is FreeTDS unless the environment variable PLAM_ODBC_DRIVER names another; the
+// SQLite ODBC driver ("SQLite3", database = file path) serves for tests.
+// Every failure throws DatabaseError with the driver's or server's text, never the password.
+class OdbcBackend : public Backend
+{
+public:
+    // Connects at once; throws DatabaseError when the driver or the server refuses, or when the
+    // server does not answer within the login timeout.
+    explicit OdbcBackend(const ConnectionParameters& parameters);
+    ~OdbcBackend() override;
+
+    OdbcBackend(const OdbcBackend&) = delete;
+    OdbcBackend& operator=(const OdbcBackend&) = delete;
+
+    ResultSet execute(const QString& statement) override;
+    int executeWithParameters(const QString& statement, const QVariantList& parameters) override;
+    qint64 lastInsertIdentity(const QString& table) override;
+    QVector<TableColumn> tableColumns(const QString& table) override;
+
+    // The DBMS the driver reports (SQL_DBMS_NAME), e.g. "Microsoft SQL Server" or "SQLite".
+    QString dbmsName() const { return m_dbmsName; }
+
+    // The ODBC connection string for the parameters and configuredDriver(). Every value is braced
+    // with each '}' doubled, so no value can end itself early or add an attribute. Two drivers
+    // read values their own way; a value they would misread raises DatabaseError instead:
+    // FreeTDS (no '}' anywhere) and SQLite ("DATABASE=<path>" unbraced, no ';', no leading '{').
+    static QString connectionString(const ConnectionParameters& parameters);
+    // PLAM_ODBC_DRIVER when set; otherwise FreeTDS, by its registered name or, when the driver
+    // manager has no driver of that name, by the path of its library.
+    static QString configuredDriver();
+
+    static constexpr int loginTimeoutSeconds = 15;
+
+private:
+    enum class Dbms { SqlServer, Sqlite, Other };
+
+    void connect(const ConnectionParameters& parameters);
+
+    void* m_environment = nullptr; // SQLHENV
+    void* m_connection = nullptr;  // SQLHDBC
+    bool m_connected = false;
+    Dbms m_dbms = Dbms::Other;
+    QString m_dbmsName;
+    QString m_password; // only to keep it out of error messages
+    std::optional<qint64> m_lastIdentity;
+    bool m_inserted = false;
+};

@@ -1,0 +1,320 @@
+#include "connection.h"
+#include "database_error.h"
+#include "embedded_database.h"
+#include "fixture_schema.h"
+#include "query.h"
+#include "test_database.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The embedded database engine behind the connection: logins, the T-SQL it accepts,
+// procedures of the catalog, and what a client may not do.
+class TestEmbeddedEngine : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestDatabase> makeDatabase()
+    {
+        auto db = std::make_unique<TestDatabase>(TestDatabase::Schema::EngineOnly);
+        db->exec(FixtureSchema::tables());
+        db->addCatalogObject(FixtureSchema::procedureAddKafedra());
+        db->addCatalogObject(FixtureSchema::procedureEcho());
+        db->addCatalogObject(FixtureSchema::procedureGetUser());
+        db->addCatalogObject(FixtureSchema::functionTeachers());
+        return db;
+    }
+
+    static QString errorOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const DatabaseError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+
+private Q_SLOTS:
+    void connectionTextIsComposedExactly()
+    {
+        QCOMPARE(ConnectionParameters::compose(QStringLiteral("pw"), QStringLiteral("user"), QStringLiteral("ZEL"),
+                                               QStringLiteral("srv\\inst")),
+                 QStringLiteral("Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=user;"
+                                "Initial Catalog=ZEL;Data Source=srv\\inst;Use Procedure for Prepare=1;"
+                                "Auto Translate=True;Packet Size=4096;Use Encryption for Data=False;"
+                                "Tag with column collation when possible=False"));
+    }
+
+    void connectionTextRoundTrips_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << "secret";
+        QTest::newRow("semicolon") << "a;Data Source=evil";
+        QTest::newRow("quotes") << "\"x\" 'y'";
+        QTest::newRow("blanks") << " padded ";
+        QTest::newRow("equals") << "=a=b";
+        QTest::newRow("empty") << "";
+    }
+    void connectionTextRoundTrips()
+    {
+        QFETCH(QString, password);
+        const auto p = ConnectionParameters::parse(
+            ConnectionParameters::compose(password, QStringLiteral("u;x"), QStringLiteral("ZEL"),
+                                          QStringLiteral("embedded")));
+        QCOMPARE(p.password, password);
+        QCOMPARE(p.login, QStringLiteral("u;x"));
+        QCOMPARE(p.server, QStringLiteral("embedded"));
+        QCOMPARE(p.database, QStringLiteral("ZEL"));
+    }
+
+    void badOpeningsRaiseClearErrors()
+    {
+        auto db = makeDatabase();
+        db->addLogin(QStringLiteral("user1"), QStringLiteral("right"));
+        Connection connection;
+        connection.setDataDirectory(db->dataDirectory());
+
+        connection.setConnectionText(QStringLiteral("Provider=SQLOLEDB.1;Password"));
+        QVERIFY(errorOf([&] { connection.open(); }).contains(QLatin1String("Malformed connection text")));
+
+        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("wrong"), QStringLiteral("user1"),
+                                                                   QStringLiteral("ZEL"), QStringLiteral("embedded")));
+        QCOMPARE(errorOf([&] { connection.open(); }), QStringLiteral("Login failed for user 'user1'."));
+        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("nobody"),
+                                                                   QStringLiteral("ZEL"), QStringLiteral("embedded")));
+        QCOMPARE(errorOf([&] { connection.open(); }), QStringLiteral("Login failed for user 'nobody'."));
+        QVERIFY(!connection.isOpen());
+
+        QTemporaryDir dir;
+        connection.setDataDirectory(dir.path());
+        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("user1"),
+                                                                   QStringLiteral("ZEL"), QStringLiteral("embedded")));
+        QVERIFY(errorOf([&] { connection.open(); }).contains(QLatin1String("does not exist")));
+        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("user1"),
+                                                                   QStringLiteral("../ZEL"),
+                                                                   QStringLiteral("embedded")));
+        QVERIFY(errorOf([&] { connection.open(); }).contains(QLatin1String("not a database name")));
+
+        connection.setDataDirectory(db->dataDirectory());
+        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("user1"),
+                                                                   QStringLiteral("ZEL"), QStringLiteral("embedded")));
+        connection.open();
+        QVERIFY(connection.isOpen());
+    }
+
+    void serviceLoginMayCallGetUserOnly()
+    {
+        auto db = makeDatabase();
+        db->addLogin(QStringLiteral("svc"), QStringLiteral("s"), true);
+        auto connection = db->connect(QStringLiteral("svc"), QStringLiteral("s"));
+        const ResultSet answer = connection->execute(
+            QStringLiteral("EXEC GET_USER 'user1','D41D8CD98F00B204E9800998ECF8427E',NULL, 'ZEL 6', '127.0.0.1', "
+                           "'host', 'user1','0','4'"));
+        QCOMPARE(answer.rowCount(), 1);
+        QCOMPARE(answer.columnCount(), 6);
+        QCOMPARE(answer.at(0, 2).toInt(), 5);
+        for (const char* statement : {"SELECT f1 FROM Kafedra", "exec SP_echo @a = 1", "SET DATEFORMAT dmy",
+                                      "DELETE FROM PLAM"})
+            QVERIFY2(errorOf([&] { connection->execute(QString::fromLatin1(statement)); })
+                         .contains(QLatin1String("permission was denied")),
+                     statement);
+        QVERIFY(errorOf([&] { connection->executeWithParameters(QStringLiteral("DELETE FROM [PLAM]"), {}); })
+                    .contains(QLatin1String("permission was denied")));
+    }
+
+    void clientsCannotReachEngineTablesOrChangeTheSchema_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("read logins") << "SELECT * FROM sys_login";
+        QTest::newRow("read catalog") << "SELECT source FROM sys_catalog";
+        QTest::newRow("logins in a subquery") << "SELECT f1 FROM Kafedra WHERE f1 IN (SELECT login FROM sys_login)";
+        QTest::newRow("change logins") << "UPDATE sys_login SET is_service = 0";
+    }
+    void clientsCannotReachEngineTablesOrChangeTheSchema()
+    {
+        QFETCH(QString, statement);
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        QVERIFY(!errorOf([&] { connection->execute(statement); }).isEmpty());
+        for (const char* bypass : {"INSERT INTO [sys_login] ([login]) VALUES (?)", "DROP TABLE [PLAM]"}) {
+            QVERIFY2(!errorOf([&] {
+                         connection->executeWithParameters(QString::fromLatin1(bypass),
+                                                           QString::fromLatin1(bypass).contains(QLatin1Char('?'))
+                                                               ? QVariantList{QStringLiteral("x")}
+                                                               : QVariantList{});
+                     }).isEmpty(),
+                     bypass);
+        }
+        QCOMPARE(connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM")).at(0, 0).toInt(), 2);
+    }
+
+    void procedureCallsWithNamedPositionalAndDefaultArguments()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        // A call that starts with the bare procedure name runs like the same call with exec.
+        const ResultSet bare = connection->execute(QStringLiteral("SP_echo @a =5, @c ='y'"));
+        const ResultSet exec = connection->execute(QStringLiteral("exec SP_echo @a =5, @c ='y'"));
+        QCOMPARE(bare.values, exec.values);
+        QCOMPARE(bare.at(0, 0).toInt(), 5);
+        QVERIFY(bare.at(0, 1).isNull());
+        QCOMPARE(bare.at(0, 2).toString(), QStringLiteral("y"));
+
+        const ResultSet positional = connection->execute(QStringLiteral("EXEC SP_echo 7, 2.5, NULL"));
+        QCOMPARE(positional.at(0, 0).toInt(), 7);
+        QCOMPARE(positional.at(0, 1).toDouble(), 2.5);
+        QVERIFY(positional.at(0, 2).isNull());
+
+        connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
+        const ResultSet dated = connection->execute(QStringLiteral("Exec SP_echo @a='3', @d='05.03.2022'"));
+        QCOMPARE(dated.at(0, 0).toInt(), 3);
+        QCOMPARE(dated.at(0, 3).toString(), QStringLiteral("2022-03-05"));
+    }
+
+    void procedureArgumentErrors_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("missing required") << "exec SP_echo @b = 1"
+                                          << "Procedure or function 'SP_echo' expects parameter '@a', which was not "
+                                             "supplied.";
+        QTest::newRow("unknown name") << "exec SP_echo @a = 1, @zz = 2" << "@zz is not a parameter for procedure SP_echo.";
+        QTest::newRow("too many") << "exec SP_echo 1, 2, 'c', '01.01.2020', 5"
+                                  << "Procedure or function SP_echo has too many arguments specified.";
+        QTest::newRow("text for int") << "exec SP_echo @a = 'abc'" << "Conversion failed when converting the varchar "
+                                                                      "value 'abc' to data type int";
+        QTest::newRow("text for float") << "exec SP_echo @a = 1, @b = '1,5'" << "Error converting data type varchar to "
+                                                                               "float";
+        QTest::newRow("bad date") << "exec SP_echo @a = 1, @d = '31.02.2022'" << "Conversion failed when converting "
+                                                                                 "date";
+        QTest::newRow("unknown procedure") << "exec SP_nothing @a = 1" << "Could not find stored procedure "
+                                                                          "'SP_nothing'.";
+        QTest::newRow("twice") << "exec SP_echo @a = 1, @a = 2" << "Parameter '@a' was supplied multiple times.";
+    }
+    void procedureArgumentErrors()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, error);
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
+        QVERIFY2(errorOf([&] { connection->execute(statement); }).contains(error),
+                 qPrintable(errorOf([&] { connection->execute(statement); })));
+    }
+
+    void procedureRunsInOneTransaction()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        const QString name = QStringLiteral("Кафедра 'О''Брайена'");
+        const ResultSet added = connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Кафедра ''О''''Брайена'''"));
+        QCOMPARE(added.at(0, 1).toString(), name);
+        const int id = added.at(0, 0).toInt();
+        QCOMPARE(connection->execute(QStringLiteral("SELECT f1 FROM Kafedra WHERE id_kafedra = %1").arg(id)).at(0, 0),
+                 QVariant(name));
+
+        // A raised error rolls back what the procedure did before it.
+        QCOMPARE(errorOf([&] { connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Новая', @fail = 1")); }),
+                 QStringLiteral("Отказано: Новая"));
+        QCOMPARE(
+            connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra WHERE f1 = 'Новая'")).at(0, 0).toInt(),
+            0);
+    }
+
+    void tableValuedFunctionInFrom()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        const ResultSet teachers =
+            connection->execute(QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, 11)"));
+        QCOMPARE(teachers.rowCount(), 2);
+        QCOMPARE(teachers.columns[1].name, QStringLiteral("t_fio"));
+        QCOMPARE(connection->execute(QStringLiteral("SELECT id_teacher, t_fio FROM GetTFIO_with_pps(3, 1)")).rowCount(),
+                 0);
+    }
+
+    void datesFollowTheSessionDateFormat()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
+        connection->execute(QStringLiteral("UPDATE plamPermiss  SET [begDate] = CONVERT(DATE, '05.03.2022'), "
+                                           "[endDate] = CONVERT(DATE, '06.03.2022') WHERE id_a_year =1"));
+        connection->execute(QStringLiteral(
+            "INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra, begDate, endDate) VALUES (1, 1, 1, "
+            "CONVERT(DATE, '05.03.2022'), CONVERT(DATE, '01.09.2022'))"));
+        const ResultSet row = connection->execute(QStringLiteral(
+            "SELECT begDate, Convert(nvarchar(10),endDate, 104) as endDate FROM plamPermiss WHERE id_a_year = 1"));
+        QCOMPARE(row.at(0, 0).toDate(), QDate(2022, 3, 5));
+        QCOMPARE(row.at(0, 1).toString(), QStringLiteral("01.09.2022"));
+
+        connection->execute(QStringLiteral("SET DATEFORMAT mdy"));
+        const ResultSet mdy = connection->execute(QStringLiteral("SELECT CONVERT(DATE, '05.03.2022') AS d"));
+        QCOMPARE(mdy.at(0, 0).toString(), QStringLiteral("2022-05-03"));
+    }
+
+    void periodEndingTodayIsStillOpen()
+    {
+        auto db = makeDatabase();
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+        db->exec(QStringLiteral("INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra, begDate, endDate) VALUES "
+                                "(1, 1, 1, '2000-01-01', '%1'), (1, 2, 2, '2000-01-01', '%2')")
+                     .arg(today, yesterday));
+        auto connection = db->connect();
+        const auto count = [&](int kafedra) {
+            return connection
+                ->execute(QStringLiteral("SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE "
+                                         "id_a_year = 1 AND id_kafedra = %1 AND endDate >= GETDATE()")
+                              .arg(kafedra))
+                .at(0, 0)
+                .toInt();
+        };
+        QCOMPARE(count(1), 1);
+        QCOMPARE(count(2), 0);
+        QVERIFY(connection->execute(QStringLiteral("SELECT GETDATE()")).at(0, 0).toString().size() >= 19);
+    }
+
+    void statementsAreObservedInOrder()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        StatementLog log(connection.get());
+        connection->execute(QStringLiteral("SELECT 1 AS one"));
+        connection->execute(QStringLiteral("exec SP_echo @a = 1"));
+        QCOMPARE(log.texts, (QStringList{QStringLiteral("SELECT 1 AS one"), QStringLiteral("exec SP_echo @a = 1")}));
+    }
+
+    void severalClientsShareOneFile()
+    {
+        QTemporaryDir dir;
+        {
+            auto owner = EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db")), false);
+            owner->executeScript(FixtureSchema::tables());
+            EmbeddedDatabase::installCatalogObject(*owner, FixtureSchema::procedureAddKafedra());
+            EmbeddedDatabase::setLogin(*owner, QStringLiteral("a"), QStringLiteral("pa"), false);
+            EmbeddedDatabase::setLogin(*owner, QStringLiteral("b"), QStringLiteral("pb"), false);
+        }
+        QVERIFY2(errorOf([&] { EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db"))); })
+                     .contains(QLatin1String("already exists")),
+                 "an existing database is never overwritten");
+        const auto open = [&](const QString& login, const QString& password) {
+            auto c = std::make_unique<Connection>();
+            c->setDataDirectory(dir.path());
+            c->setConnectionText(
+                ConnectionParameters::compose(password, login, QStringLiteral("ZEL"), QStringLiteral("embedded")));
+            c->open();
+            return c;
+        };
+        auto first = open(QStringLiteral("a"), QStringLiteral("pa"));
+        auto second = open(QStringLiteral("b"), QStringLiteral("pb"));
+        first->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'A'"));
+        second->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'B'"));
+        QCOMPARE(first->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra")).at(0, 0).toInt(), 4);
+        QCOMPARE(second->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra")).at(0, 0).toInt(), 4);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEmbeddedEngine)
+#include "test_embedded_engine.moc"
