@@ -76,29 +76,52 @@ ConnectionParameters parameters(const QString& server, const QString& database, 
     return p;
 }
 
-// Sets PLAM_ODBC_DRIVER for one scope and restores what was there.
+// Set by the global data row: the SQLite driver gets its text through the wide functions, as
+// FreeTDS does, so that both ways run against a real driver. (FreeTDS itself reads a narrow
+// connection string as Latin-1 whatever ClientCharset says: it always gets wide text.)
+bool swappedText = false;
+
+// Restores an environment variable at the end of a scope.
+class SavedVariable
+{
+public:
+    explicit SavedVariable(const char* name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+    }
+    ~SavedVariable()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// Names the driver (PLAM_ODBC_DRIVER; a null string for the default) and chooses the text
+// functions (PLAM_ODBC_TEXT) for one scope.
 class DriverOverride
 {
 public:
     explicit DriverOverride(const QString& driver)
-        : m_had(qEnvironmentVariableIsSet("PLAM_ODBC_DRIVER")), m_old(qgetenv("PLAM_ODBC_DRIVER"))
     {
         if (driver.isNull())
             qunsetenv("PLAM_ODBC_DRIVER");
         else
             qputenv("PLAM_ODBC_DRIVER", driver.toUtf8());
-    }
-    ~DriverOverride()
-    {
-        if (m_had)
-            qputenv("PLAM_ODBC_DRIVER", m_old);
-        else
-            qunsetenv("PLAM_ODBC_DRIVER");
+        qunsetenv("PLAM_ODBC_TEXT");
+        if (swappedText && OdbcBackend::narrowText(OdbcBackend::configuredDriver()))
+            qputenv("PLAM_ODBC_TEXT", "wide");
     }
 
 private:
-    bool m_had;
-    QByteArray m_old;
+    SavedVariable m_driver{"PLAM_ODBC_DRIVER"};
+    SavedVariable m_text{"PLAM_ODBC_TEXT"};
 };
 
 // A TCP socket listening on a free loopback port. The kernel completes connections into the
@@ -204,11 +227,13 @@ private:
         std::optional<Login> login;
         if (readMessage(client)) {
             // Pre-login answer: VERSION (6 bytes) and ENCRYPTION = not supported.
-            const char answer[] = {4, 1, 0, 26, 0, 0, 1, 0, 0, 0, 11, 0, 6, 1, 0, 17, 0, 1, char(0xff),
-                                   15, 0, 7, char(0xd0), 0, 0, 2};
+            const char answer[] = {4, 1, 0,  26, 0, 0,          1,  0, 0, 0,          11, 0, 6,
+                                   1, 0, 17, 0,  1, char(0xff), 15, 0, 7, char(0xd0), 0,  0, 2};
             ::send(client, answer, sizeof answer, MSG_NOSIGNAL);
             if (const std::optional<QByteArray> packet = readMessage(client); packet && packet->size() >= 72) {
-                const auto u16 = [&](int at) { return quint16(quint8(packet->at(at)) | quint8(packet->at(at + 1)) << 8); };
+                const auto u16 = [&](int at) {
+                    return quint16(quint8(packet->at(at)) | quint8(packet->at(at + 1)) << 8);
+                };
                 const auto text = [&](int field, bool password) {
                     const int offset = u16(36 + 4 * field), length = u16(38 + 4 * field);
                     QByteArray bytes = packet->mid(offset, 2 * length);
@@ -256,6 +281,19 @@ private:
     }
 
 private slots:
+    void initTestCase_data()
+    {
+        QTest::addColumn<bool>("swapped");
+        QTest::newRow("default text functions") << false;
+        QTest::newRow("swapped text functions") << true;
+    }
+
+    void init()
+    {
+        QFETCH_GLOBAL(bool, swapped);
+        swappedText = swapped;
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -275,13 +313,30 @@ private slots:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::newRow("plain") << "db.example,1433" << "ZEL" << "ivanov" << "secret";
-        QTest::newRow("semicolon adds no attribute") << "srv;Port=1" << "ZEL;Trusted_Connection=yes" << "u;PWD=x"
+        QTest::newRow("plain") << "db.example,1433"
+                               << "ZEL"
+                               << "ivanov"
+                               << "secret";
+        QTest::newRow("semicolon adds no attribute") << "srv;Port=1"
+                                                     << "ZEL;Trusted_Connection=yes"
+                                                     << "u;PWD=x"
                                                      << "p;DRIVER={evil}";
-        QTest::newRow("closing brace") << "srv}" << "}ZEL" << "u}}" << "S3cr3t};DRIVER={x}";
-        QTest::newRow("opening brace and equals") << "{srv" << "=ZEL" << "a=b" << "{p}=;";
-        QTest::newRow("blanks") << " srv " << "Z E L" << "  " << " p ";
-        QTest::newRow("empty") << "" << "" << "" << "";
+        QTest::newRow("closing brace") << "srv}"
+                                       << "}ZEL"
+                                       << "u}}"
+                                       << "S3cr3t};DRIVER={x}";
+        QTest::newRow("opening brace and equals") << "{srv"
+                                                  << "=ZEL"
+                                                  << "a=b"
+                                                  << "{p}=;";
+        QTest::newRow("blanks") << " srv "
+                                << "Z E L"
+                                << "  "
+                                << " p ";
+        QTest::newRow("empty") << ""
+                               << ""
+                               << ""
+                               << "";
     }
 
     // Read back by the rules of ODBC connection strings, every value is the one given and no
@@ -297,8 +352,11 @@ private slots:
         const auto attributes = parseConnectionString(text);
         QVERIFY2(attributes, qPrintable(text));
         const QList<QPair<QString, QString>> expected = {
-            {"DRIVER", "ODBC Driver 18 for SQL Server"}, {"SERVER", server}, {"DATABASE", database},
-            {"UID", login},                              {"PWD", password},
+            {"DRIVER", "ODBC Driver 18 for SQL Server"},
+            {"SERVER", server},
+            {"DATABASE", database},
+            {"UID", login},
+            {"PWD", password},
         };
         QCOMPARE(*attributes, expected);
     }
@@ -317,7 +375,8 @@ private slots:
         QTest::newRow("other driver") << "My}Driver"
                                       << "DRIVER={My}}Driver};SERVER={srv,1433};DATABASE={Z E L};UID={u};"
                                          "PWD={a{b;c=d};";
-        QTest::newRow("SQLite takes the file alone") << "SQLite3" << "DRIVER={SQLite3};DATABASE=Z E L;";
+        QTest::newRow("SQLite takes the file alone") << "SQLite3"
+                                                     << "DRIVER={SQLite3};DATABASE=Z E L;";
     }
 
     void connectionStringText()
@@ -335,12 +394,30 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("FreeTDS server") << "FreeTDS" << "server" << "srv};UID={sa" << "server name";
-        QTest::newRow("FreeTDS database") << "FreeTDS" << "database" << "ZEL}" << "database name";
-        QTest::newRow("FreeTDS login") << "FreeTDS" << "login" << "u}x" << "login";
-        QTest::newRow("FreeTDS password") << "FreeTDS" << "password" << "S3cr3t;PWD=x}" << "password";
-        QTest::newRow("SQLite path with ;") << "SQLite3" << "database" << "/tmp/a;LoadExt=/tmp/x.so" << "';'";
-        QTest::newRow("SQLite path with {") << "SQLite3" << "database" << "{/tmp/a}DRIVER=x" << "'{'";
+        QTest::newRow("FreeTDS server") << "FreeTDS"
+                                        << "server"
+                                        << "srv};UID={sa"
+                                        << "server name";
+        QTest::newRow("FreeTDS database") << "FreeTDS"
+                                          << "database"
+                                          << "ZEL}"
+                                          << "database name";
+        QTest::newRow("FreeTDS login") << "FreeTDS"
+                                       << "login"
+                                       << "u}x"
+                                       << "login";
+        QTest::newRow("FreeTDS password") << "FreeTDS"
+                                          << "password"
+                                          << "S3cr3t;PWD=x}"
+                                          << "password";
+        QTest::newRow("SQLite path with ;") << "SQLite3"
+                                            << "database"
+                                            << "/tmp/a;LoadExt=/tmp/x.so"
+                                            << "';'";
+        QTest::newRow("SQLite path with {") << "SQLite3"
+                                            << "database"
+                                            << "{/tmp/a}DRIVER=x"
+                                            << "'{'";
     }
 
     void connectionStringRefusesWhatTheDriverMisreads()
@@ -351,8 +428,10 @@ private slots:
         QFETCH(QString, text);
         DriverOverride override(driver);
         ConnectionParameters p = parameters("srv", "ZEL", "u", "p");
-        (field == "server" ? p.server : field == "database" ? p.database : field == "login" ? p.login : p.password) =
-            value;
+        (field == "server"     ? p.server
+         : field == "database" ? p.database
+         : field == "login"    ? p.login
+                               : p.password) = value;
         try {
             OdbcBackend::connectionString(p);
             QFAIL("accepted");
@@ -365,7 +444,11 @@ private slots:
 
     void defaultDriverIsFreeTds()
     {
+        if (swappedText)
+            QSKIP("checks the defaults");
         DriverOverride unset{QString()};
+        QVERIFY(!OdbcBackend::narrowText("FreeTDS"));
+        QVERIFY(OdbcBackend::narrowText("SQLite3"));
         const QString driver = OdbcBackend::configuredDriver();
         QVERIFY2(driver == "FreeTDS" || driver == "/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", qPrintable(driver));
         DriverOverride named(QStringLiteral("Other Driver"));
@@ -377,7 +460,7 @@ private slots:
     void databasePathWithSeparatorsOpensThatFile()
     {
         DriverOverride driver(sqliteDriver);
-        const QString path = m_dir.filePath(QStringLiteral("a b=c{d}.sqlite"));
+        const QString path = m_dir.filePath(QStringLiteral("a b=c{d}%1.sqlite").arg(++m_databases));
         {
             OdbcBackend backend(parameters(QString(), path, QString(), QString()));
             backend.execute("CREATE TABLE t (x integer)");
@@ -389,11 +472,13 @@ private slots:
     // carries the values exactly as given, and TDS 7.4.
     void freeTdsSendsTheValuesUnchanged()
     {
+        if (swappedText)
+            QSKIP("FreeTDS always takes wide text");
         DriverOverride unset{QString()};
         TdsLoginRecorder server;
         const ConnectionParameters p =
             parameters(QStringLiteral("127.0.0.1,%1").arg(server.port()), QStringLiteral(" Z;E=L{ "),
-                       QStringLiteral("a{b;c=d "), QStringLiteral("S3cr3t;PWD=x{"));
+                       QStringLiteral("Иванов{b;c=d "), QStringLiteral("S3cr3t;PWD=x{ё"));
         try {
             OdbcBackend backend(p);
             QFAIL("connected");
@@ -428,8 +513,14 @@ private slots:
         QCOMPARE(result.columns[0].name, QStringLiteral("i"));
         QCOMPARE(result.rowCount(), 3);
 
-        const QVariantList first = {qlonglong(-9000000000), 2.5, 12.25, true, QStringLiteral("text"), QStringLiteral("v"),
-                                    QDate(2022, 3, 5), QDateTime(QDate(2022, 3, 5), QTime(14, 30, 15)),
+        const QVariantList first = {qlonglong(-9000000000),
+                                    2.5,
+                                    12.25,
+                                    true,
+                                    QStringLiteral("text"),
+                                    QStringLiteral("v"),
+                                    QDate(2022, 3, 5),
+                                    QDateTime(QDate(2022, 3, 5), QTime(14, 30, 15)),
                                     QByteArray("\x00\xff\x10", 3)};
         for (int c = 0; c < kinds.size(); ++c) {
             QCOMPARE(result.at(0, c), first[c]);
@@ -486,44 +577,63 @@ private slots:
         QFETCH(QString, text);
         auto db = openSqlite();
         db->execute("CREATE TABLE t (id integer, s varchar(50))");
-        QString literal = text;
-        db->execute("INSERT INTO t VALUES (1, '" + literal.replace('\'', "''") + "')");
-        QCOMPARE(db->executeWithParameters("INSERT INTO t VALUES (?, ?)", {qlonglong(2), text}), 1);
-        const ResultSet result = db->execute("SELECT s, length(s) FROM t ORDER BY id");
-        QCOMPARE(result.rowCount(), 2);
+        QCOMPARE(db->executeWithParameters("INSERT INTO t VALUES (?, ?)", {qlonglong(1), text}), 1);
+        ResultSet result = db->execute("SELECT s, length(s), unicode(s) FROM t");
         QCOMPARE(result.at(0, 0).toString(), text);
-        QCOMPARE(result.at(1, 0).toString(), text);
         // The database holds characters, not bytes mistaken for characters.
-        QCOMPARE(result.at(0, 1).toLongLong(), result.at(1, 1).toLongLong());
+        QCOMPARE(result.at(0, 1).toLongLong(), qlonglong(text.toUcs4().size()));
+        QCOMPARE(result.at(0, 2).toLongLong(), qlonglong(text.toUcs4().first()));
+
+        if (swappedText)
+            QSKIP("unixODBC narrows wide statement text for the SQLite driver, which has no wide functions");
+        QString literal = text;
+        literal.replace('\'', "''");
+        db->execute("INSERT INTO t VALUES (2, '" + literal + "')");
+        result = db->execute("SELECT s, length(s) FROM t ORDER BY id");
+        QCOMPARE(result.rowCount(), 2);
+        QCOMPARE(result.at(1, 0).toString(), text);
+        QCOMPARE(result.at(1, 1), result.at(0, 1));
         QCOMPARE(db->execute("SELECT count(*) FROM t WHERE s = '" + literal + "'").at(0, 0), QVariant(qlonglong(2)));
+        // Names and messages come back whole too.
+        QCOMPARE(db->execute("SELECT 1 AS \"Часы\"").columns.value(0).name, QStringLiteral("Часы"));
+        try {
+            db->execute("SELECT * FROM Таблица");
+            QFAIL("no error");
+        } catch (const DatabaseError& e) {
+            QVERIFY2(e.message().contains(QStringLiteral("no such table: Таблица")), qPrintable(e.message()));
+        }
     }
 
     void parameterTypesRoundTrip_data()
     {
         QTest::addColumn<QString>("columnType");
         QTest::addColumn<QVariant>("value");
-        QTest::addColumn<QVariant>("expected");
+        QTest::addColumn<QVariant>("expected"); // invalid: NULL
+        QTest::addColumn<QString>("stored");    // the value as the database holds it, when it matters
+        using Kind = ResultSet::ColumnKind;
         const QDateTime stamp(QDate(2024, 2, 29), QTime(23, 59, 58, 125));
-        QTest::newRow("qlonglong") << "integer" << QVariant(qlonglong(1) << 40) << QVariant(qlonglong(1) << 40);
-        QTest::newRow("int") << "integer" << QVariant(-7) << QVariant(qlonglong(-7));
-        QTest::newRow("double") << "real" << QVariant(-0.125) << QVariant(-0.125);
-        QTest::newRow("bool true") << "bit" << QVariant(true) << QVariant(true);
-        QTest::newRow("bool false") << "bit" << QVariant(false) << QVariant(false);
-        QTest::newRow("text with quote") << "varchar(10)" << QVariant(QStringLiteral("O'Neil")) << QVariant("O'Neil");
-        QTest::newRow("empty text") << "varchar(10)" << QVariant(QStringLiteral("")) << QVariant(QString(""));
-        QTest::newRow("date") << "date" << QVariant(QDate(2022, 3, 5)) << QVariant(QDate(2022, 3, 5));
-        QTest::newRow("datetime") << "datetime" << QVariant(stamp) << QVariant(stamp);
-        QTest::newRow("bytes") << "blob" << QVariant(QByteArray("\x01\x00\x02", 3))
-                               << QVariant(QByteArray("\x01\x00\x02", 3));
-        for (auto kind : {ResultSet::ColumnKind::Integer, ResultSet::ColumnKind::Float, ResultSet::ColumnKind::Boolean,
-                          ResultSet::ColumnKind::Text, ResultSet::ColumnKind::Date, ResultSet::ColumnKind::DateTime,
-                          ResultSet::ColumnKind::Binary}) {
-            const char* types[] = {"integer", "real", "bit", "text", "date", "datetime", "blob"};
-            const char* type = types[int(kind)];
-            QTest::addRow("typed null %s", type) << type << nullOfKind(kind) << QVariant();
-        }
-        QTest::newRow("untyped null") << "integer" << QVariant() << QVariant();
-        QTest::newRow("invalid date is null") << "date" << QVariant(QDate()) << QVariant();
+        const QByteArray bytes("\x01\x00\x02", 3);
+        QTest::newRow("qlonglong") << "integer" << QVariant(qlonglong(1) << 40) << QVariant(qlonglong(1) << 40) << "";
+        QTest::newRow("int") << "integer" << QVariant(-7) << QVariant(qlonglong(-7)) << "-7";
+        QTest::newRow("double") << "real" << QVariant(-0.125) << QVariant(-0.125) << "";
+        QTest::newRow("bool true") << "bit" << QVariant(true) << QVariant(true) << "1";
+        QTest::newRow("bool false") << "bit" << QVariant(false) << QVariant(false) << "0";
+        QTest::newRow("text with quote") << "varchar(10)" << QVariant(QStringLiteral("O'Neil")) << QVariant("O'Neil")
+                                         << "O'Neil";
+        QTest::newRow("empty text") << "varchar(10)" << QVariant(QStringLiteral("")) << QVariant(QString("")) << "";
+        QTest::newRow("date has no time")
+            << "date" << QVariant(QDate(2022, 3, 5)) << QVariant(QDate(2022, 3, 5)) << "2022-03-05";
+        QTest::newRow("datetime keeps milliseconds")
+            << "datetime" << QVariant(stamp) << QVariant(stamp) << "2024-02-29 23:59:58.125";
+        QTest::newRow("bytes") << "blob" << QVariant(bytes) << QVariant(bytes) << "";
+        const QList<QPair<Kind, const char*>> typedNulls = {
+            {Kind::Integer, "integer"}, {Kind::Float, "real"},        {Kind::Boolean, "bit"}, {Kind::Text, "text"},
+            {Kind::Date, "date"},       {Kind::DateTime, "datetime"}, {Kind::Binary, "blob"},
+        };
+        for (const auto& [kind, type] : typedNulls)
+            QTest::addRow("typed null %s", type) << type << nullOfKind(kind) << QVariant() << "";
+        QTest::newRow("untyped null") << "integer" << QVariant() << QVariant() << "";
+        QTest::newRow("invalid date is null") << "date" << QVariant(QDate()) << QVariant() << "";
     }
 
     void parameterTypesRoundTrip()
@@ -531,10 +641,11 @@ private slots:
         QFETCH(QString, columnType);
         QFETCH(QVariant, value);
         QFETCH(QVariant, expected);
+        QFETCH(QString, stored);
         auto db = openSqlite();
         db->execute("CREATE TABLE t (v " + columnType + ")");
         QCOMPARE(db->executeWithParameters("INSERT INTO t (v) VALUES (?)", {value}), 1);
-        const ResultSet result = db->execute("SELECT v, v IS NULL FROM t");
+        const ResultSet result = db->execute("SELECT v, v IS NULL, CAST(v AS text) FROM t");
         QCOMPARE(result.rowCount(), 1);
         if (expected.isValid()) {
             QCOMPARE(result.at(0, 0), expected);
@@ -543,6 +654,8 @@ private slots:
             QVERIFY(result.at(0, 0).isNull());
             QCOMPARE(result.at(0, 1), QVariant(qlonglong(1)));
         }
+        if (!stored.isEmpty())
+            QCOMPARE(result.at(0, 2).toString(), stored);
     }
 
     void writeBackByKey()
@@ -581,7 +694,7 @@ private slots:
     void lastInsertIdentityIsThisConnections()
     {
         DriverOverride driver(sqliteDriver);
-        const QString path = m_dir.filePath(QStringLiteral("shared.sqlite"));
+        const QString path = m_dir.filePath(QStringLiteral("shared%1.sqlite").arg(++m_databases));
         OdbcBackend first(parameters(QString(), path, QString(), QString()));
         first.execute("CREATE TABLE t (id integer PRIMARY KEY, x integer)");
         OdbcBackend second(parameters(QString(), path, QString(), QString()));
@@ -598,14 +711,14 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("autoIncrement");
-        QTest::newRow("integer key numbers rows") << "plam_elements" << QStringList{"id", "name"} << QStringList{"id"}
-                                                  << QStringList{"id"};
-        QTest::newRow("bracketed, other case") << "[PLAM_Elements]" << QStringList{"id", "name"} << QStringList{"id"}
-                                               << QStringList{"id"};
+        QTest::newRow("integer key numbers rows")
+            << "plam_elements" << QStringList{"id", "name"} << QStringList{"id"} << QStringList{"id"};
+        QTest::newRow("bracketed, other case")
+            << "[PLAM_Elements]" << QStringList{"id", "name"} << QStringList{"id"} << QStringList{"id"};
         QTest::newRow("pattern characters match only themselves")
             << "plamXelements" << QStringList{"a", "b", "c"} << QStringList{} << QStringList{};
-        QTest::newRow("int key is not the rowid") << "intkey" << QStringList{"id", "v"} << QStringList{"id"}
-                                                  << QStringList{};
+        QTest::newRow("int key is not the rowid")
+            << "intkey" << QStringList{"id", "v"} << QStringList{"id"} << QStringList{};
         QTest::newRow("composite key") << "pair" << QStringList{"a", "b", "v"} << QStringList{"a", "b"}
                                        << QStringList{};
         QTest::newRow("view") << "v_pair" << QStringList{"a", "v"} << QStringList{} << QStringList{};
@@ -693,6 +806,8 @@ private slots:
     void unreachableServerFailsInTime()
     {
         QFETCH(bool, listening);
+        if (swappedText)
+            QSKIP("FreeTDS always takes wide text");
         DriverOverride unset{QString()};
         LoopbackListener listener;
         const quint16 port = listener.port();
@@ -706,12 +821,15 @@ private slots:
             OdbcBackend backend(parameters(QStringLiteral("127.0.0.1,%1").arg(port), "ZEL", "plam", password));
             QFAIL("connected");
         } catch (const DatabaseError& e) {
-            qInfo() << "after" << timer.elapsed() << "ms:" << e.message();
-            QVERIFY(!e.message().isEmpty());
+            // FreeTDS: "Unable to connect: Adaptive Server is unavailable or does not exist" when
+            // refused, "Timeout expired" and "Unable to connect to data source" when nobody answers.
+            QVERIFY2(e.message().contains("Unable to connect"), qPrintable(e.message()));
+            QVERIFY2(!e.message().startsWith('['), qPrintable(e.message()));
             for (const QString& secret : {password, QStringLiteral("S3cr3t")})
                 QVERIFY2(!e.message().contains(secret), qPrintable(e.message()));
         }
-        QVERIFY2(timer.elapsed() < (OdbcBackend::loginTimeoutSeconds + 15) * 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < (OdbcBackend::loginTimeoutSeconds + 15) * 1000,
+                 qPrintable(QString::number(timer.elapsed())));
     }
 };
 

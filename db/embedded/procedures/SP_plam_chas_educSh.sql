@@ -1,4 +1,4 @@
--- Returns the curriculum hours (p51, p52, p53, seminar, srs, rzr, ind_z, p54) of a department's discipline with its credits and form of control in a year, half-year and form of education: the largest of each over its curriculum lines; no row when it has none.
+-- Returns the curriculum hours (p51, p52, p53, seminar, srs, rzr, ind_z, p54) of a department's discipline with its credits and form of control in a year, half-year and form of education: those of its curriculum line with the most hours in all; no row when it has none.
 CREATE PROCEDURE SP_plam_chas_educSh
     @id_a_year INT,
     @id_w_s INT = NULL,
@@ -9,14 +9,7 @@ CREATE PROCEDURE SP_plam_chas_educSh
     @id_f_educ INT = NULL,
     @isSelect BIT = 1
 AS
-SELECT MAX(e.p51) AS p51,
-       MAX(e.p52) AS p52,
-       MAX(e.p53) AS p53,
-       MAX(e.seminar) AS seminar,
-       MAX(e.srs) AS srs,
-       MAX(e.rzr) AS rzr,
-       MAX(e.ind_z) AS ind_z,
-       MAX(e.p54) AS p54
+SELECT e.p51, e.p52, e.p53, e.seminar, e.srs, e.rzr, e.ind_z, e.p54
 FROM educ_sh e
 JOIN semester s ON s.id_semester = e.id_semester
 LEFT JOIN specialityV sp ON sp.id_speciality = e.id_speciality
@@ -29,4 +22,5 @@ WHERE e.id_a_year = @id_a_year
   AND (@id_examination IS NULL OR e.id_examination = @id_examination)
   AND (@kredit IS NULL OR IFNULL(e.Krdt, 0) = @kredit)
   AND (@id_f_educ IS NULL OR fe.id_f_educ = @id_f_educ)
-HAVING COUNT(*) > 0;
+ORDER BY IFNULL(e.p54, 0) DESC, e.id_educ_sh
+LIMIT 1;

@@ -16,7 +16,7 @@ CREATE TABLE zel_login (
 );
 CREATE UNIQUE INDEX ux_zel_login_login ON zel_login (login COLLATE NOCASE);
 
--- Successful sign-ins: which program signed in from where.
+-- Sign-ins whose login and password were right: which program signed in from where.
 CREATE TABLE zel_login_log (
     id_zel_login_log INTEGER PRIMARY KEY,
     id_zel_login     INT NOT NULL,

@@ -41,6 +41,25 @@ QString fromWide(const SQLWCHAR* text, qsizetype length)
     return QString(reinterpret_cast<const QChar*>(text), length);
 }
 
+// A string on its way into the driver manager: UTF-16 for the wide functions, UTF-8 for the narrow.
+class ApiText
+{
+public:
+    ApiText(const QString& text, bool narrow)
+    {
+        if (narrow)
+            m_utf8 = text.toUtf8();
+        else
+            m_wide = toWide(text);
+    }
+    SQLWCHAR* wide() { return m_wide.data(); }
+    SQLCHAR* narrow() { return reinterpret_cast<SQLCHAR*>(m_utf8.data()); }
+
+private:
+    std::vector<SQLWCHAR> m_wide;
+    QByteArray m_utf8;
+};
+
 QString braced(QString value)
 {
     return QLatin1Char('{') + value.replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
@@ -74,35 +93,63 @@ QString withoutVendorTags(const QString& message)
     return message.mid(start).trimmed();
 }
 
-// Turns the diagnostic records of a failed call into DatabaseError, with every occurrence of
-// the password (as given and as escaped into the connection string) blanked out.
-class Diagnostics
+// One diagnostic record's message; nothing when there is no such record.
+std::optional<QString> diagnosticMessage(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT record, bool narrow)
+{
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    if (narrow) {
+        SQLCHAR state[6] = {};
+        QByteArray text(1024, '\0');
+        SQLRETURN code = SQLGetDiagRec(handleType, handle, record, state, &native,
+                                       reinterpret_cast<SQLCHAR*>(text.data()), SQLSMALLINT(text.size()), &length);
+        if (code == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+            text.resize(qsizetype(length) + 1);
+            code = SQLGetDiagRec(handleType, handle, record, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
+                                 SQLSMALLINT(text.size()), &length);
+        }
+        if (!succeeded(code))
+            return std::nullopt;
+        const QString message =
+            withoutVendorTags(QString::fromUtf8(text.constData(), std::min<qsizetype>(length, text.size() - 1)));
+        return message.isEmpty() ? QStringLiteral("SQLSTATE ") + QString::fromLatin1(reinterpret_cast<char*>(state))
+                                 : message;
+    }
+    SQLWCHAR state[6] = {};
+    std::vector<SQLWCHAR> text(1024);
+    SQLRETURN code =
+        SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+    if (code == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
+        text.resize(size_t(length) + 1);
+        code =
+            SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(), SQLSMALLINT(text.size()), &length);
+    }
+    if (!succeeded(code))
+        return std::nullopt;
+    const QString message =
+        withoutVendorTags(fromWide(text.data(), std::min<qsizetype>(length, qsizetype(text.size()) - 1)));
+    return message.isEmpty() ? QStringLiteral("SQLSTATE ") + fromWide(state, 5) : message;
+}
+
+// What every call on one connection shares: which functions carry text (wide or narrow), and the
+// password to keep out of the messages of DatabaseError.
+class Odbc
 {
 public:
-    explicit Diagnostics(const QString& password) : m_password(password) {}
+    Odbc(const QString& password, bool narrow) : m_password(password), m_narrow(narrow) {}
 
+    bool narrow() const { return m_narrow; }
+
+    // Every diagnostic record of a failed call, joined by line breaks, the password blanked out
+    // (as given and as escaped into the connection string).
     [[noreturn]] void raise(SQLSMALLINT handleType, SQLHANDLE handle) const
     {
         QStringList messages;
         for (SQLSMALLINT record = 1;; ++record) {
-            SQLWCHAR state[6] = {};
-            SQLINTEGER native = 0;
-            std::vector<SQLWCHAR> text(1024);
-            SQLSMALLINT length = 0;
-            SQLRETURN code = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                                            SQLSMALLINT(text.size()), &length);
-            if (code == SQL_SUCCESS_WITH_INFO && length >= SQLSMALLINT(text.size())) {
-                text.resize(size_t(length) + 1);
-                code = SQLGetDiagRecW(handleType, handle, record, state, &native, text.data(),
-                                      SQLSMALLINT(text.size()), &length);
-            }
-            if (!succeeded(code))
+            const std::optional<QString> message = diagnosticMessage(handleType, handle, record, m_narrow);
+            if (!message)
                 break;
-            const qsizetype shown = std::min<qsizetype>(length, qsizetype(text.size()) - 1);
-            QString message = withoutVendorTags(fromWide(text.data(), shown));
-            if (message.isEmpty())
-                message = QStringLiteral("SQLSTATE ") + fromWide(state, 5);
-            messages << message;
+            messages << *message;
         }
         if (messages.isEmpty())
             messages << QStringLiteral("The ODBC driver reported a failure without a message.");
@@ -129,16 +176,17 @@ public:
 
 private:
     const QString& m_password;
+    bool m_narrow;
 };
 
 // A statement handle, freed (and so its cursor closed) when it goes out of scope.
 class Statement
 {
 public:
-    Statement(SQLHDBC connection, const Diagnostics& diagnostics) : m_diagnostics(diagnostics)
+    Statement(SQLHDBC connection, const Odbc& odbc) : m_odbc(odbc)
     {
         if (!succeeded(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_handle)))
-            diagnostics.raise(SQL_HANDLE_DBC, connection);
+            odbc.raise(SQL_HANDLE_DBC, connection);
     }
     ~Statement()
     {
@@ -149,8 +197,22 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     SQLHSTMT handle() const { return m_handle; }
-    void check(SQLRETURN code) const { m_diagnostics.check(code, SQL_HANDLE_STMT, m_handle); }
-    [[noreturn]] void raise() const { m_diagnostics.raise(SQL_HANDLE_STMT, m_handle); }
+    const Odbc& odbc() const { return m_odbc; }
+    void check(SQLRETURN code) const { m_odbc.check(code, SQL_HANDLE_STMT, m_handle); }
+
+    SQLRETURN executeDirect(const QString& text) const
+    {
+        ApiText api(text, m_odbc.narrow());
+        return m_odbc.narrow() ? SQLExecDirect(m_handle, api.narrow(), SQL_NTS)
+                               : SQLExecDirectW(m_handle, api.wide(), SQL_NTS);
+    }
+
+    void prepare(const QString& text) const
+    {
+        ApiText api(text, m_odbc.narrow());
+        check(m_odbc.narrow() ? SQLPrepare(m_handle, api.narrow(), SQL_NTS)
+                              : SQLPrepareW(m_handle, api.wide(), SQL_NTS));
+    }
 
     SQLSMALLINT columnCount() const
     {
@@ -237,7 +299,7 @@ public:
 
 private:
     SQLHSTMT m_handle = SQL_NULL_HSTMT;
-    const Diagnostics& m_diagnostics;
+    const Odbc& m_odbc;
 };
 
 struct ColumnDescription
@@ -290,18 +352,33 @@ std::vector<ColumnDescription> describeColumns(const Statement& statement, SQLSM
 {
     std::vector<ColumnDescription> columns(static_cast<size_t>(count));
     for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(count); ++i) {
-        std::vector<SQLWCHAR> name(256);
         SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        statement.check(SQLDescribeColW(statement.handle(), i, name.data(), SQLSMALLINT(name.size()), &nameLength,
-                                        &type, &size, &digits, &nullable));
-        if (nameLength >= SQLSMALLINT(name.size())) {
-            name.resize(size_t(nameLength) + 1);
-            statement.check(SQLDescribeColW(statement.handle(), i, name.data(), SQLSMALLINT(name.size()),
-                                            &nameLength, &type, &size, &digits, &nullable));
+        QString name;
+        if (statement.odbc().narrow()) {
+            QByteArray buffer(256, '\0');
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                statement.check(SQLDescribeCol(statement.handle(), i, reinterpret_cast<SQLCHAR*>(buffer.data()),
+                                               SQLSMALLINT(buffer.size()), &nameLength, &type, &size, &digits,
+                                               &nullable));
+                if (nameLength < buffer.size())
+                    break;
+                buffer.resize(qsizetype(nameLength) + 1);
+            }
+            name = QString::fromUtf8(buffer.constData(), std::min<qsizetype>(nameLength, buffer.size() - 1));
+        } else {
+            std::vector<SQLWCHAR> buffer(256);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                statement.check(SQLDescribeColW(statement.handle(), i, buffer.data(), SQLSMALLINT(buffer.size()),
+                                                &nameLength, &type, &size, &digits, &nullable));
+                if (nameLength < SQLSMALLINT(buffer.size()))
+                    break;
+                buffer.resize(size_t(nameLength) + 1);
+            }
+            name = fromWide(buffer.data(), std::min<qsizetype>(nameLength, qsizetype(buffer.size()) - 1));
         }
         ColumnDescription& column = columns[i - 1];
-        column.column.name = fromWide(name.data(), nameLength);
+        column.column.name = name;
         column.column.kind = kindOfSqlType(type);
         column.sqlType = type;
     }
@@ -384,6 +461,7 @@ struct Parameter
     double real = 0;
     unsigned char bit = 0;
     SQL_TIMESTAMP_STRUCT timestamp = {};
+    SQL_DATE_STRUCT date = {};
     std::vector<SQLWCHAR> text;
     QByteArray bytes;
 
@@ -398,6 +476,8 @@ struct Parameter
             return &bit;
         case SQL_C_TYPE_TIMESTAMP:
             return &timestamp;
+        case SQL_C_TYPE_DATE:
+            return &date;
         case SQL_C_BINARY:
             return bytes.data();
         default:
@@ -425,9 +505,18 @@ void setTimestampType(Parameter& parameter)
     parameter.decimalDigits = 3;
 }
 
+// A date goes as a date, not as a time stamp at midnight: a driver may store the latter with its
+// time, and then it no longer equals the same date.
+void setDateType(Parameter& parameter)
+{
+    parameter.cType = SQL_C_TYPE_DATE;
+    parameter.sqlType = SQL_TYPE_DATE;
+    parameter.columnSize = 10; // yyyy-mm-dd
+    parameter.decimalDigits = 0;
+}
+
 void setTimestamp(Parameter& parameter, const QDate& date, const QTime& time)
 {
-    setTimestampType(parameter);
     parameter.timestamp.year = SQLSMALLINT(date.year());
     parameter.timestamp.month = SQLUSMALLINT(date.month());
     parameter.timestamp.day = SQLUSMALLINT(date.day());
@@ -474,6 +563,8 @@ bool setType(Parameter& parameter, int typeId)
         parameter.columnSize = 1;
         return true;
     case QMetaType::QDate:
+        setDateType(parameter);
+        return true;
     case QMetaType::QDateTime:
         setTimestampType(parameter);
         return true;
@@ -519,11 +610,15 @@ Parameter makeParameter(const QVariant& value, int position)
     case SQL_C_BIT:
         parameter.bit = value.toBool() ? 1 : 0;
         break;
+    case SQL_C_TYPE_DATE: {
+        const QDate date = value.toDate();
+        parameter.date.year = SQLSMALLINT(date.year());
+        parameter.date.month = SQLUSMALLINT(date.month());
+        parameter.date.day = SQLUSMALLINT(date.day());
+        break;
+    }
     case SQL_C_TYPE_TIMESTAMP:
-        if (typeId == QMetaType::QDate)
-            setTimestamp(parameter, value.toDate(), QTime(0, 0));
-        else
-            setTimestamp(parameter, value.toDateTime().date(), value.toDateTime().time());
+        setTimestamp(parameter, value.toDateTime().date(), value.toDateTime().time());
         break;
     case SQL_C_BINARY: {
         parameter.bytes = value.toByteArray();
@@ -593,17 +688,22 @@ QualifiedName splitName(const QString& name)
     return result;
 }
 
-// Pointer and length for a catalog-function argument: null (any) for an empty part.
-struct CatalogArgument
+// Runs a catalog function (SQLColumns, SQLPrimaryKeys) on a name; an empty part is left out.
+template <typename Narrow, typename Wide>
+void callCatalog(const Statement& statement, const QualifiedName& name, Narrow narrow, Wide wide)
 {
-    explicit CatalogArgument(const QString& value) : m_empty(value.isEmpty()), m_text(toWide(value)) {}
-    SQLWCHAR* pointer() { return m_empty ? nullptr : m_text.data(); }
-    SQLSMALLINT length() const { return m_empty ? 0 : SQL_NTS; }
-
-private:
-    bool m_empty;
-    std::vector<SQLWCHAR> m_text;
-};
+    ApiText catalog(name.catalog, statement.odbc().narrow()), schema(name.schema, statement.odbc().narrow()),
+        table(name.table, statement.odbc().narrow());
+    const SQLSMALLINT catalogLength = name.catalog.isEmpty() ? 0 : SQL_NTS;
+    const SQLSMALLINT schemaLength = name.schema.isEmpty() ? 0 : SQL_NTS;
+    if (statement.odbc().narrow())
+        statement.check(narrow(statement.handle(), name.catalog.isEmpty() ? nullptr : catalog.narrow(), catalogLength,
+                               name.schema.isEmpty() ? nullptr : schema.narrow(), schemaLength, table.narrow(),
+                               SQL_NTS));
+    else
+        statement.check(wide(statement.handle(), name.catalog.isEmpty() ? nullptr : catalog.wide(), catalogLength,
+                             name.schema.isEmpty() ? nullptr : schema.wide(), schemaLength, table.wide(), SQL_NTS));
+}
 
 bool driverRegistered(const QString& name)
 {
@@ -618,8 +718,8 @@ bool driverRegistered(const QString& name)
     for (;;) {
         SQLSMALLINT descriptionLength = 0, attributesLength = 0;
         const SQLRETURN code =
-            SQLDriversW(environment, direction, description.data(), SQLSMALLINT(description.size()),
-                        &descriptionLength, attributes.data(), SQLSMALLINT(attributes.size()), &attributesLength);
+            SQLDriversW(environment, direction, description.data(), SQLSMALLINT(description.size()), &descriptionLength,
+                        attributes.data(), SQLSMALLINT(attributes.size()), &attributesLength);
         if (!succeeded(code))
             break;
         direction = SQL_FETCH_NEXT;
@@ -645,7 +745,21 @@ QString OdbcBackend::configuredDriver()
 
 QString OdbcBackend::connectionString(const ConnectionParameters& parameters)
 {
-    const QString driver = configuredDriver();
+    return connectionString(parameters, configuredDriver());
+}
+
+bool OdbcBackend::narrowText(const QString& driver)
+{
+    const QString chosen = qEnvironmentVariable("PLAM_ODBC_TEXT").trimmed().toLower();
+    if (chosen == QLatin1String("narrow"))
+        return true;
+    if (chosen == QLatin1String("wide"))
+        return false;
+    return isSqliteDriver(driver);
+}
+
+QString OdbcBackend::connectionString(const ConnectionParameters& parameters, const QString& driver)
+{
     QString text = QStringLiteral("DRIVER=") + braced(driver) + QLatin1Char(';');
     if (isSqliteDriver(driver)) {
         // The SQLite driver knows no braces: it reads a value up to the next ';'. A leading '{'
@@ -689,7 +803,9 @@ OdbcBackend::OdbcBackend(const ConnectionParameters& parameters) : m_password(pa
 
 void OdbcBackend::connect(const ConnectionParameters& parameters)
 {
-    const Diagnostics diagnostics(m_password);
+    const QString driver = configuredDriver();
+    m_narrow = narrowText(driver);
+    const Odbc diagnostics(m_password, m_narrow);
     if (!succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &m_environment)))
         throw DatabaseError(QStringLiteral("The ODBC driver manager could not allocate an environment."));
     diagnostics.check(
@@ -701,20 +817,28 @@ void OdbcBackend::connect(const ConnectionParameters& parameters)
                                         reinterpret_cast<SQLPOINTER>(SQLULEN(loginTimeoutSeconds)), 0),
                       SQL_HANDLE_DBC, m_connection);
 
-    std::vector<SQLWCHAR> text = toWide(connectionString(parameters));
-    const SQLRETURN code =
-        SQLDriverConnectW(m_connection, nullptr, text.data(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
-    std::fill(text.begin(), text.end(), SQLWCHAR(0)); // the password in it is needed no longer
+    SQLRETURN code;
+    {
+        ApiText text(connectionString(parameters, driver), m_narrow);
+        code = m_narrow ? SQLDriverConnect(m_connection, nullptr, text.narrow(), SQL_NTS, nullptr, 0, nullptr,
+                                           SQL_DRIVER_NOPROMPT)
+                        : SQLDriverConnectW(m_connection, nullptr, text.wide(), SQL_NTS, nullptr, 0, nullptr,
+                                            SQL_DRIVER_NOPROMPT);
+    }
     diagnostics.check(code, SQL_HANDLE_DBC, m_connection);
     m_connected = true;
 
-    std::vector<SQLWCHAR> name(256);
     SQLSMALLINT nameBytes = 0;
-    if (succeeded(SQLGetInfoW(m_connection, SQL_DBMS_NAME, name.data(), SQLSMALLINT(name.size() * sizeof(SQLWCHAR)),
-                              &nameBytes))) {
-        const qsizetype length =
-            std::min<qsizetype>(nameBytes / qsizetype(sizeof(SQLWCHAR)), qsizetype(name.size()) - 1);
-        m_dbmsName = fromWide(name.data(), length);
+    if (m_narrow) {
+        QByteArray name(256, '\0');
+        if (succeeded(SQLGetInfo(m_connection, SQL_DBMS_NAME, name.data(), SQLSMALLINT(name.size()), &nameBytes)))
+            m_dbmsName = QString::fromUtf8(name.constData(), std::min<qsizetype>(nameBytes, name.size() - 1));
+    } else {
+        std::vector<SQLWCHAR> name(256);
+        if (succeeded(SQLGetInfoW(m_connection, SQL_DBMS_NAME, name.data(), SQLSMALLINT(name.size() * sizeof(SQLWCHAR)),
+                                  &nameBytes)))
+            m_dbmsName = fromWide(
+                name.data(), std::min<qsizetype>(nameBytes / qsizetype(sizeof(SQLWCHAR)), qsizetype(name.size()) - 1));
     }
     if (m_dbmsName.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
         m_dbms = Dbms::SqlServer;
@@ -732,13 +856,11 @@ OdbcBackend::~OdbcBackend()
 
 ResultSet OdbcBackend::execute(const QString& statementText)
 {
-    const Diagnostics diagnostics(m_password);
+    const Odbc diagnostics(m_password, m_narrow);
     Statement statement(m_connection, diagnostics);
-    std::vector<SQLWCHAR> text = toWide(statementText);
-    const SQLRETURN code = SQLExecDirectW(statement.handle(), text.data(), SQL_NTS);
-    if (code == SQL_NO_DATA) // a searched update or delete that touched no row
-        return ResultSet();
-    statement.check(code);
+    const SQLRETURN code = statement.executeDirect(statementText);
+    if (code != SQL_NO_DATA) // SQL_NO_DATA: the first statement changed no row; others may follow
+        statement.check(code);
     // Row counts of inserts, updates and procedure steps come first; the first result set counts.
     do {
         const SQLSMALLINT columns = statement.columnCount();
@@ -750,7 +872,7 @@ ResultSet OdbcBackend::execute(const QString& statementText)
 
 int OdbcBackend::executeWithParameters(const QString& statementText, const QVariantList& parameters)
 {
-    const Diagnostics diagnostics(m_password);
+    const Odbc diagnostics(m_password, m_narrow);
     const bool insert = isInsert(statementText);
     const bool identityInBatch = insert && m_dbms == Dbms::SqlServer;
     QString text = statementText;
@@ -759,8 +881,7 @@ int OdbcBackend::executeWithParameters(const QString& statementText, const QVari
         text += QStringLiteral("\n;SELECT CAST(SCOPE_IDENTITY() AS bigint)");
 
     Statement statement(m_connection, diagnostics);
-    std::vector<SQLWCHAR> wide = toWide(text);
-    statement.check(SQLPrepareW(statement.handle(), wide.data(), SQL_NTS));
+    statement.prepare(text);
 
     std::vector<Parameter> bound;
     bound.reserve(size_t(parameters.size()));
@@ -778,9 +899,8 @@ int OdbcBackend::executeWithParameters(const QString& statementText, const QVari
         m_lastIdentity.reset();
     }
     const SQLRETURN code = SQLExecute(statement.handle());
-    if (code == SQL_NO_DATA)
-        return 0;
-    statement.check(code);
+    if (code != SQL_NO_DATA) // SQL_NO_DATA: no row changed; the identity query may still follow
+        statement.check(code);
 
     // The statement's own count is the last one: trigger counts arrive before it.
     SQLLEN affected = 0;
@@ -803,8 +923,7 @@ int OdbcBackend::executeWithParameters(const QString& statementText, const QVari
     if (insert && m_dbms == Dbms::Sqlite) {
         // The rowid of this connection's last insert, whatever other connections did since.
         Statement query(m_connection, diagnostics);
-        std::vector<SQLWCHAR> select = toWide(QStringLiteral("SELECT last_insert_rowid()"));
-        query.check(SQLExecDirectW(query.handle(), select.data(), SQL_NTS));
+        query.check(query.executeDirect(QStringLiteral("SELECT last_insert_rowid()")));
         qint64 identity = 0;
         if (query.fetch() && query.readFixed(1, SQL_C_SBIGINT, identity))
             m_lastIdentity = identity;
@@ -817,7 +936,8 @@ qint64 OdbcBackend::lastInsertIdentity(const QString& table)
     if (m_lastIdentity)
         return *m_lastIdentity;
     if (m_dbms == Dbms::Other)
-        throw DatabaseError(QStringLiteral("Reading the identity of an insert is not supported for %1.").arg(m_dbmsName));
+        throw DatabaseError(
+            QStringLiteral("Reading the identity of an insert is not supported for %1.").arg(m_dbmsName));
     if (!m_inserted)
         throw DatabaseError(QStringLiteral("No row has been inserted on this connection."));
     throw DatabaseError(QStringLiteral("The last insert into %1 gave no identity value.").arg(table));
@@ -825,16 +945,21 @@ qint64 OdbcBackend::lastInsertIdentity(const QString& table)
 
 QVector<Backend::TableColumn> OdbcBackend::tableColumns(const QString& table)
 {
-    const Diagnostics diagnostics(m_password);
+    const Odbc diagnostics(m_password, m_narrow);
     const QualifiedName name = splitName(table);
     QVector<TableColumn> columns;
     QString foundCatalog, foundSchema, foundTable;
     QStringList typeNames;
     {
         Statement statement(m_connection, diagnostics);
-        CatalogArgument catalog(name.catalog), schema(name.schema), tableName(name.table);
-        statement.check(SQLColumnsW(statement.handle(), catalog.pointer(), catalog.length(), schema.pointer(),
-                                    schema.length(), tableName.pointer(), tableName.length(), nullptr, 0));
+        callCatalog(
+            statement, name,
+            [](SQLHSTMT h, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* s, SQLSMALLINT sl, SQLCHAR* t, SQLSMALLINT tl) {
+                return SQLColumns(h, c, cl, s, sl, t, tl, nullptr, 0);
+            },
+            [](SQLHSTMT h, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* s, SQLSMALLINT sl, SQLWCHAR* t, SQLSMALLINT tl) {
+                return SQLColumnsW(h, c, cl, s, sl, t, tl, nullptr, 0);
+            });
         // The names are search patterns ('_' and '%' match any character); keep the columns of the
         // first table whose name is the one asked for.
         bool found = false;
@@ -867,9 +992,7 @@ QVector<Backend::TableColumn> OdbcBackend::tableColumns(const QString& table)
     QStringList keys;
     {
         Statement statement(m_connection, diagnostics);
-        CatalogArgument catalog(foundCatalog), schema(foundSchema), tableName(foundTable);
-        statement.check(SQLPrimaryKeysW(statement.handle(), catalog.pointer(), catalog.length(), schema.pointer(),
-                                        schema.length(), tableName.pointer(), tableName.length()));
+        callCatalog(statement, QualifiedName{foundCatalog, foundSchema, foundTable}, SQLPrimaryKeys, SQLPrimaryKeysW);
         while (statement.fetch())
             keys << statement.readText(4);
     }
@@ -878,7 +1001,8 @@ QVector<Backend::TableColumn> OdbcBackend::tableColumns(const QString& table)
     // In SQLite a sole primary key declared INTEGER is the rowid: it numbers new rows itself.
     if (m_dbms == Dbms::Sqlite && keys.size() == 1) {
         for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (columns[i].primaryKey && typeNames[i].trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
+            if (columns[i].primaryKey &&
+                typeNames[i].trimmed().compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0)
                 columns[i].autoIncrement = true;
         }
     }
