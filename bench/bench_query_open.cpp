@@ -82,8 +82,8 @@ int main(int argc, char** argv)
                     QStringLiteral("INSERT INTO [PLAM] ([id_educ_sh], [id_teacher], [id_group], [n_lk], [n_lb], "
                                    "[n_pr], [irs], [plan_fakt], [id_type_chasov], [Vedomost], [ZEL_user], "
                                    "[ZEL_update]) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {i % 500, i % 2000, i % 4000, double(i % 36), i % 3 ? QVariant(18.5) : QVariant(), 12.0, 0.5, 0,
-                     1, i % 2 == 0, QStringLiteral("Иванов И.И."), QDateTime(QDate(2026, 1, 2), QTime(10, 0))});
+                    {i % 500, i % 2000, i % 4000, double(i % 36), i % 3 ? QVariant(18.5) : QVariant(), 12.0, 0.5, 0, 1,
+                     i % 2 == 0, QStringLiteral("Иванов И.И."), QDateTime(QDate(2026, 1, 2), QTime(10, 0))});
             for (int i = 1; i <= 2000; ++i)
                 owner->executeWithParameters(QStringLiteral("INSERT INTO [t_fio] VALUES (?, ?)"),
                                              {i, QStringLiteral("Преподаватель %1 И.О.").arg(i)});
@@ -134,11 +134,12 @@ int main(int argc, char** argv)
     std::printf("Adapter translation against the statement's whole run (median, microseconds)\n");
     for (const QString& statement : statements) {
         const double translateUs = medianMs(2001, [&] { TsqlAdapter::translate(statement, {}); }) * 1000;
-        const double runUs = medianMs(201, [&] {
-                                 Query query(&connection, QStringLiteral("q"));
-                                 query.setSql(statement);
-                                 query.open();
-                             }) *
+        const double runUs = medianMs(201,
+                                      [&] {
+                                          Query query(&connection, QStringLiteral("q"));
+                                          query.setSql(statement);
+                                          query.open();
+                                      }) *
                              1000;
         std::printf("  translate %.1f us of %.1f us (%.1f%%): %s\n", translateUs, runUs, 100 * translateUs / runUs,
                     qPrintable(statement.left(60)));

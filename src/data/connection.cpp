@@ -27,12 +27,11 @@ void Connection::open()
             throw DatabaseError(QStringLiteral("The connection text names no database (Initial Catalog)."));
         if (parameters.database.contains(QLatin1Char('/')) || parameters.database.contains(QLatin1Char('\\')) ||
             parameters.database.startsWith(QLatin1Char('.')))
-            throw DatabaseError(QStringLiteral("Cannot open database \"%1\": not a database name.")
-                                    .arg(parameters.database));
+            throw DatabaseError(
+                QStringLiteral("Cannot open database \"%1\": not a database name.").arg(parameters.database));
         const QString location = m_dataDirectory.startsWith(QLatin1String("memory:"))
                                      ? m_dataDirectory + QLatin1Char('/') + parameters.database
-                                     : m_dataDirectory + QLatin1Char('/') + parameters.database +
-                                           QStringLiteral(".db");
+                                     : m_dataDirectory + QLatin1Char('/') + parameters.database + QStringLiteral(".db");
         m_backend = EmbeddedBackend::open(location, parameters.login, parameters.password);
     } else {
         m_backend = std::make_unique<OdbcBackend>(parameters);

@@ -7,10 +7,10 @@
 // composes it. Keys compare without regard to case.
 struct ConnectionParameters
 {
-    QString server;   // Data Source
-    QString database; // Initial Catalog
-    QString login;    // User ID
-    QString password; // Password
+    QString server;             // Data Source
+    QString database;           // Initial Catalog
+    QString login;              // User ID
+    QString password;           // Password
     QMap<QString, QString> all; // every key (lower case) with its value
 
     // Parses the text; a value may stand in double quotes ("" inside for one quote).

@@ -57,15 +57,20 @@ TDM2::~TDM2()
 void TDM2::declareCreditLoadRow(TDM* dm)
 {
     Query* q = ADOQ_PLAMkrdt;
-    const auto integer = [q](const char* name) { q->addField(QString::fromLatin1(name), FieldType::Integer); };
-    const auto hours = [q](const char* name) { q->addField(QString::fromLatin1(name), FieldType::Float); };
+    const auto integer = [q](const char* name) {
+        q->addField(QString::fromLatin1(name), FieldType::Integer);
+    };
+    const auto hours = [q](const char* name) {
+        q->addField(QString::fromLatin1(name), FieldType::Float);
+    };
     q->addField(QStringLiteral("id_plamKrdt"), FieldType::AutoInc);
-    for (const char* name : {"id_disciplineName", "id_a_year", "id_kafedra", "id_teacher", "id_discipline",
-                             "id_semester", "subgroup"})
+    for (const char* name :
+         {"id_disciplineName", "id_a_year", "id_kafedra", "id_teacher", "id_discipline", "id_semester", "subgroup"})
         integer(name);
-    for (const char* name : {"n_lk", "n_lb", "n_pr", "n_sem", "manual_kp", "gr_kons", "ind_zan", "ind_kons",
-                             "prov_reyt", "recenth_reyt", "recenth_kr", "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",
-                             "rukov_d_proj", "konsul_dl", "recenth_dp", "uchastie_v_gak", "irs", "prochie"})
+    for (const char* name :
+         {"n_lk",         "n_lb",      "n_pr",         "n_sem",          "manual_kp",    "gr_kons",     "ind_zan",
+          "ind_kons",     "prov_reyt", "recenth_reyt", "recenth_kr",     "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",
+          "rukov_d_proj", "konsul_dl", "recenth_dp",   "uchastie_v_gak", "irs",          "prochie"})
         hours(name);
     q->addField(QStringLiteral("ZEL_user"), FieldType::WideString, 20);
     q->addField(QStringLiteral("ZEL_update"), FieldType::DateTime);

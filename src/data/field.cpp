@@ -40,8 +40,8 @@ qint64 Field::asInteger() const
         bool ok = false;
         const qint64 number = v.toString().trimmed().toLongLong(&ok);
         if (!ok)
-            throw DatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'.")
-                                    .arg(v.toString(), fieldName()));
+            throw DatabaseError(
+                QStringLiteral("'%1' is not a valid integer value for field '%2'.").arg(v.toString(), fieldName()));
         return number;
     }
     default:

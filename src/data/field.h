@@ -8,10 +8,10 @@ class Query;
 
 // Declared field types of a dataset.
 enum class FieldType {
-    Integer,    // 32-bit integer
-    AutoInc,    // auto-increment integer: read-only, numbered by the database
-    Word,       // 16-bit unsigned integer
-    Float,      // double precision
+    Integer, // 32-bit integer
+    AutoInc, // auto-increment integer: read-only, numbered by the database
+    Word,    // 16-bit unsigned integer
+    Float,   // double precision
     Boolean,
     DateTime,
     String,     // narrow text of a given length

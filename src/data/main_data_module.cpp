@@ -16,17 +16,35 @@ qint64 keyAsInteger(const QVariant& key)
 
 const QStringList& TDM::hourFields()
 {
-    static const QStringList fields = {
-        QStringLiteral("n_lk"),           QStringLiteral("n_lb"),           QStringLiteral("n_pr"),
-        QStringLiteral("n_sem"),          QStringLiteral("manual_kp"),      QStringLiteral("gr_kons"),
-        QStringLiteral("ind_zan"),        QStringLiteral("ind_kons"),       QStringLiteral("prov_reyt"),
-        QStringLiteral("recenth_reyt"),   QStringLiteral("recenth_kr"),     QStringLiteral("rukov_uch_pr"),
-        QStringLiteral("rukov_pr_pr"),    QStringLiteral("rukov_pd_pr"),    QStringLiteral("rukov_d_proj"),
-        QStringLiteral("konsul_dl"),      QStringLiteral("recenth_dp"),     QStringLiteral("uchastie_v_gak"),
-        QStringLiteral("irs"),            QStringLiteral("prochie"),        QStringLiteral("recenth"),
-        QStringLiteral("rucov"),          QStringLiteral("indivKonsult"),   QStringLiteral("groupKonsult"),
-        QStringLiteral("srsPriemKontrol"), QStringLiteral("interactive"),   QStringLiteral("online"),
-        QStringLiteral("offline"),        QStringLiteral("rec_ruk_kontrrab")};
+    static const QStringList fields = {QStringLiteral("n_lk"),
+                                       QStringLiteral("n_lb"),
+                                       QStringLiteral("n_pr"),
+                                       QStringLiteral("n_sem"),
+                                       QStringLiteral("manual_kp"),
+                                       QStringLiteral("gr_kons"),
+                                       QStringLiteral("ind_zan"),
+                                       QStringLiteral("ind_kons"),
+                                       QStringLiteral("prov_reyt"),
+                                       QStringLiteral("recenth_reyt"),
+                                       QStringLiteral("recenth_kr"),
+                                       QStringLiteral("rukov_uch_pr"),
+                                       QStringLiteral("rukov_pr_pr"),
+                                       QStringLiteral("rukov_pd_pr"),
+                                       QStringLiteral("rukov_d_proj"),
+                                       QStringLiteral("konsul_dl"),
+                                       QStringLiteral("recenth_dp"),
+                                       QStringLiteral("uchastie_v_gak"),
+                                       QStringLiteral("irs"),
+                                       QStringLiteral("prochie"),
+                                       QStringLiteral("recenth"),
+                                       QStringLiteral("rucov"),
+                                       QStringLiteral("indivKonsult"),
+                                       QStringLiteral("groupKonsult"),
+                                       QStringLiteral("srsPriemKontrol"),
+                                       QStringLiteral("interactive"),
+                                       QStringLiteral("online"),
+                                       QStringLiteral("offline"),
+                                       QStringLiteral("rec_ruk_kontrrab")};
     return fields;
 }
 
@@ -43,7 +61,9 @@ TDM::TDM(QObject* parent) : QObject(parent)
     setObjectName(QStringLiteral("DM"));
     ADOCon = new Connection(this);
     ADOCon->setObjectName(QStringLiteral("ADOCon"));
-    const auto query = [this](const char* name) { return new Query(ADOCon, QString::fromLatin1(name), this); };
+    const auto query = [this](const char* name) {
+        return new Query(ADOCon, QString::fromLatin1(name), this);
+    };
     ADOQ_Exec = query("ADOQ_Exec");
     ADOQ_Temp = query("ADOQ_Temp");
 
@@ -59,8 +79,8 @@ TDM::TDM(QObject* parent) : QObject(parent)
     ADOQ_year->addField(QStringLiteral("u_god"), FieldType::Integer);
 
     ADOQ_WS = query("ADOQ_WS");
-    ADOQ_WS->setSqlLines({QStringLiteral("SELECT id_w_s, p42"), QStringLiteral("FROM w_s"),
-                          QStringLiteral("ORDER BY ws_sort")});
+    ADOQ_WS->setSqlLines(
+        {QStringLiteral("SELECT id_w_s, p42"), QStringLiteral("FROM w_s"), QStringLiteral("ORDER BY ws_sort")});
     ADOQ_WS->addField(QStringLiteral("id_w_s"), FieldType::Integer);
     ADOQ_WS->addField(QStringLiteral("p42"), FieldType::String, 25);
 
@@ -147,17 +167,22 @@ TDM::~TDM()
 void TDM::declareLoadRow()
 {
     Query* q = ADOQ_PLAM;
-    const auto hours = [q](const char* name) { q->addField(QString::fromLatin1(name), FieldType::Float); };
+    const auto hours = [q](const char* name) {
+        q->addField(QString::fromLatin1(name), FieldType::Float);
+    };
     q->addField(QStringLiteral("id_plam"), FieldType::AutoInc);
     q->addField(QStringLiteral("id_educ_sh"), FieldType::Integer);
     q->addField(QStringLiteral("id_teacher"), FieldType::Integer);
     q->addLookupField(QStringLiteral("tfio"), FieldType::WideString, 50, QStringLiteral("id_teacher"), ADOQ_t_fio,
                       QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
     q->addField(QStringLiteral("id_group"), FieldType::Integer);
-    for (const char* name : {"n_lk", "n_lb", "n_pr", "n_sem", "manual_kp", "gr_kons", "ind_zan", "ind_kons",
-                             "prov_reyt", "recenth_reyt", "recenth_kr", "rukov_uch_pr", "rukov_pr_pr", "rukov_pd_pr",
-                             "rukov_d_proj", "konsul_dl", "recenth_dp", "uchastie_v_gak", "irs", "prochie",
-                             "rec_ruk_kontrrab"})
+    for (const char* name : {"n_lk",         "n_lb",        "n_pr",
+                             "n_sem",        "manual_kp",   "gr_kons",
+                             "ind_zan",      "ind_kons",    "prov_reyt",
+                             "recenth_reyt", "recenth_kr",  "rukov_uch_pr",
+                             "rukov_pr_pr",  "rukov_pd_pr", "rukov_d_proj",
+                             "konsul_dl",    "recenth_dp",  "uchastie_v_gak",
+                             "irs",          "prochie",     "rec_ruk_kontrrab"})
         hours(name);
     q->addField(QStringLiteral("isKPV"), FieldType::Boolean);
     q->addField(QStringLiteral("id_type_chasov"), FieldType::Integer);
@@ -188,11 +213,12 @@ void TDM::ADOQ_PLAMAfterInsert(Query& dataset)
     // Plan or fact: a row is plan while the department has a filling period of the year that
     // has not ended yet (either half-year), fact otherwise.
     ADOQ_Exec->close();
-    ADOQ_Exec->setSql(QStringLiteral("SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE id_a_year = ") +
-                      Sql::id(keyAsInteger(loadWindowKeys.year ? loadWindowKeys.year() : QVariant())) +
-                      QStringLiteral(" AND id_kafedra = ") +
-                      Sql::id(keyAsInteger(loadWindowKeys.department ? loadWindowKeys.department() : QVariant())) +
-                      QStringLiteral(" AND endDate >= GETDATE()"));
+    ADOQ_Exec->setSql(
+        QStringLiteral("SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE id_a_year = ") +
+        Sql::id(keyAsInteger(loadWindowKeys.year ? loadWindowKeys.year() : QVariant())) +
+        QStringLiteral(" AND id_kafedra = ") +
+        Sql::id(keyAsInteger(loadWindowKeys.department ? loadWindowKeys.department() : QVariant())) +
+        QStringLiteral(" AND endDate >= GETDATE()"));
     ADOQ_Exec->open();
     const qint64 open = ADOQ_Exec->fieldByName(QStringLiteral("plamPermiss")).asInteger();
     dataset.fieldByName(QStringLiteral("plan_fakt")).setAsInteger(open == 0 ? 1 : 0);

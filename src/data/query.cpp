@@ -88,7 +88,8 @@ ResultSet::ColumnKind kindOfType(FieldType type)
 QString singleTableOf(const QString& sql)
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(^\s*select\s+(?:top\s*\(?\s*\d+\s*\)?\s+)?[^;]*?\bfrom\s+((?:(?:\[[^\]]+\]|\w+)\s*\.\s*){0,2}(?:\[[^\]]+\]|\w+))\s*(?:(?:where|order\s+by)\b(?:(?!\b(?:join|from|group\s+by|having|union)\b)[\s\S])*)?$)"),
+        QStringLiteral(
+            R"(^\s*select\s+(?:top\s*\(?\s*\d+\s*\)?\s+)?[^;]*?\bfrom\s+((?:(?:\[[^\]]+\]|\w+)\s*\.\s*){0,2}(?:\[[^\]]+\]|\w+))\s*(?:(?:where|order\s+by)\b(?:(?!\b(?:join|from|group\s+by|having|union)\b)[\s\S])*)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     const auto match = re.match(sql);
     if (!match.hasMatch())
@@ -356,8 +357,8 @@ QVariant Query::coerce(const FieldInfo& info, const QVariant& value) const
     switch (info.kind) {
     case ResultSet::ColumnKind::Integer: {
         if (!isText)
-            return QVariant(qlonglong(value.typeId() == QMetaType::Double ? qRound64(value.toDouble())
-                                                                          : value.toLongLong()));
+            return QVariant(
+                qlonglong(value.typeId() == QMetaType::Double ? qRound64(value.toDouble()) : value.toLongLong()));
         const QString text = value.toString().trimmed();
         if (text.isEmpty())
             return nullOfKind(info.kind);
@@ -448,7 +449,8 @@ void Query::setValue(int fieldIndex, const QVariant& value)
             const int resultIndex = list->fieldIndex(info.def.lookupResultField);
             const int row = resultIndex < 0 ? -1 : list->findRow(resultIndex, value);
             if (row < 0)
-                raise(QStringLiteral("'%1' is not in the list of field '%2'.").arg(Field::textOf(value), info.def.name));
+                raise(
+                    QStringLiteral("'%1' is not in the list of field '%2'.").arg(Field::textOf(value), info.def.name));
             key = list->readField(row, list->fieldIndex(info.def.lookupKeyField));
         }
         writeField(m_current, keyIndex, key, false);
@@ -843,8 +845,8 @@ void Query::writeBack()
         }
     }
     if (mapped.isEmpty())
-        raise(QStringLiteral("Rows of this statement cannot be written back: no column of '%1' is selected.")
-                  .arg(table));
+        raise(
+            QStringLiteral("Rows of this statement cannot be written back: no column of '%1' is selected.").arg(table));
 
     const int row = m_current;
     if (m_state == State::Insert) {

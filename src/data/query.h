@@ -55,8 +55,8 @@ public:
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef& fieldDef(int index) const { return m_fields[index].def; }
     int fieldIndex(const QString& name) const; // -1 when there is none
-    Field fieldByName(const QString& name);     // raises naming the field when there is none
-    Field field(int index);                     // by position, 0 for the first column
+    Field fieldByName(const QString& name);    // raises naming the field when there is none
+    Field field(int index);                    // by position, 0 for the first column
 
     // --- Rows ---
     int rowCount() const { return m_rowCount; }
@@ -120,7 +120,7 @@ private:
     struct FieldInfo
     {
         FieldDef def;
-        int storage = -1; // slot in a stored row; -1 for lookup fields
+        int storage = -1;                                            // slot in a stored row; -1 for lookup fields
         ResultSet::ColumnKind kind = ResultSet::ColumnKind::Unknown; // of the result column
     };
 

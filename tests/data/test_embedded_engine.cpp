@@ -59,9 +59,8 @@ private Q_SLOTS:
     void connectionTextRoundTrips()
     {
         QFETCH(QString, password);
-        const auto p = ConnectionParameters::parse(
-            ConnectionParameters::compose(password, QStringLiteral("u;x"), QStringLiteral("ZEL"),
-                                          QStringLiteral("embedded")));
+        const auto p = ConnectionParameters::parse(ConnectionParameters::compose(
+            password, QStringLiteral("u;x"), QStringLiteral("ZEL"), QStringLiteral("embedded")));
         QCOMPARE(p.password, password);
         QCOMPARE(p.login, QStringLiteral("u;x"));
         QCOMPARE(p.server, QStringLiteral("embedded"));
@@ -91,9 +90,8 @@ private Q_SLOTS:
         connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("user1"),
                                                                    QStringLiteral("ZEL"), QStringLiteral("embedded")));
         QVERIFY(errorOf([&] { connection.open(); }).contains(QLatin1String("does not exist")));
-        connection.setConnectionText(ConnectionParameters::compose(QStringLiteral("right"), QStringLiteral("user1"),
-                                                                   QStringLiteral("../ZEL"),
-                                                                   QStringLiteral("embedded")));
+        connection.setConnectionText(ConnectionParameters::compose(
+            QStringLiteral("right"), QStringLiteral("user1"), QStringLiteral("../ZEL"), QStringLiteral("embedded")));
         QVERIFY(errorOf([&] { connection.open(); }).contains(QLatin1String("not a database name")));
 
         connection.setDataDirectory(db->dataDirectory());
@@ -114,13 +112,15 @@ private Q_SLOTS:
         QCOMPARE(answer.rowCount(), 1);
         QCOMPARE(answer.columnCount(), 6);
         QCOMPARE(answer.at(0, 2).toInt(), 5);
-        for (const char* statement : {"SELECT f1 FROM Kafedra", "exec SP_echo @a = 1", "SET DATEFORMAT dmy",
-                                      "DELETE FROM PLAM"})
-            QVERIFY2(errorOf([&] { connection->execute(QString::fromLatin1(statement)); })
-                         .contains(QLatin1String("permission was denied")),
+        for (const char* statement :
+             {"SELECT f1 FROM Kafedra", "exec SP_echo @a = 1", "SET DATEFORMAT dmy", "DELETE FROM PLAM"})
+            QVERIFY2(errorOf([&] {
+                         connection->execute(QString::fromLatin1(statement));
+                     }).contains(QLatin1String("permission was denied")),
                      statement);
-        QVERIFY(errorOf([&] { connection->executeWithParameters(QStringLiteral("DELETE FROM [PLAM]"), {}); })
-                    .contains(QLatin1String("permission was denied")));
+        QVERIFY(errorOf([&] {
+                    connection->executeWithParameters(QStringLiteral("DELETE FROM [PLAM]"), {});
+                }).contains(QLatin1String("permission was denied")));
     }
 
     void clientsCannotReachEngineTablesOrChangeTheSchema_data()
@@ -139,11 +139,11 @@ private Q_SLOTS:
         QVERIFY(!errorOf([&] { connection->execute(statement); }).isEmpty());
         for (const char* bypass : {"INSERT INTO [sys_login] ([login]) VALUES (?)", "DROP TABLE [PLAM]"}) {
             QVERIFY2(!errorOf([&] {
-                         connection->executeWithParameters(QString::fromLatin1(bypass),
-                                                           QString::fromLatin1(bypass).contains(QLatin1Char('?'))
-                                                               ? QVariantList{QStringLiteral("x")}
-                                                               : QVariantList{});
-                     }).isEmpty(),
+                          connection->executeWithParameters(QString::fromLatin1(bypass),
+                                                            QString::fromLatin1(bypass).contains(QLatin1Char('?'))
+                                                                ? QVariantList{QStringLiteral("x")}
+                                                                : QVariantList{});
+                      }).isEmpty(),
                      bypass);
         }
         QCOMPARE(connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM")).at(0, 0).toInt(), 2);
@@ -179,18 +179,24 @@ private Q_SLOTS:
         QTest::newRow("missing required") << "exec SP_echo @b = 1"
                                           << "Procedure or function 'SP_echo' expects parameter '@a', which was not "
                                              "supplied.";
-        QTest::newRow("unknown name") << "exec SP_echo @a = 1, @zz = 2" << "@zz is not a parameter for procedure SP_echo.";
+        QTest::newRow("unknown name") << "exec SP_echo @a = 1, @zz = 2"
+                                      << "@zz is not a parameter for procedure SP_echo.";
         QTest::newRow("too many") << "exec SP_echo 1, 2, 'c', '01.01.2020', 5"
                                   << "Procedure or function SP_echo has too many arguments specified.";
-        QTest::newRow("text for int") << "exec SP_echo @a = 'abc'" << "Conversion failed when converting the varchar "
-                                                                      "value 'abc' to data type int";
-        QTest::newRow("text for float") << "exec SP_echo @a = 1, @b = '1,5'" << "Error converting data type varchar to "
-                                                                               "float";
-        QTest::newRow("bad date") << "exec SP_echo @a = 1, @d = '31.02.2022'" << "Conversion failed when converting "
-                                                                                 "date";
-        QTest::newRow("unknown procedure") << "exec SP_nothing @a = 1" << "Could not find stored procedure "
-                                                                          "'SP_nothing'.";
-        QTest::newRow("twice") << "exec SP_echo @a = 1, @a = 2" << "Parameter '@a' was supplied multiple times.";
+        QTest::newRow("text for int") << "exec SP_echo @a = 'abc'"
+                                      << "Conversion failed when converting the varchar "
+                                         "value 'abc' to data type int";
+        QTest::newRow("text for float") << "exec SP_echo @a = 1, @b = '1,5'"
+                                        << "Error converting data type varchar to "
+                                           "float";
+        QTest::newRow("bad date") << "exec SP_echo @a = 1, @d = '31.02.2022'"
+                                  << "Conversion failed when converting "
+                                     "date";
+        QTest::newRow("unknown procedure") << "exec SP_nothing @a = 1"
+                                           << "Could not find stored procedure "
+                                              "'SP_nothing'.";
+        QTest::newRow("twice") << "exec SP_echo @a = 1, @a = 2"
+                               << "Parameter '@a' was supplied multiple times.";
     }
     void procedureArgumentErrors()
     {
@@ -208,7 +214,8 @@ private Q_SLOTS:
         auto db = makeDatabase();
         auto connection = db->connect();
         const QString name = QStringLiteral("Кафедра 'О''Брайена'");
-        const ResultSet added = connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Кафедра ''О''''Брайена'''"));
+        const ResultSet added =
+            connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Кафедра ''О''''Брайена'''"));
         QCOMPARE(added.at(0, 1).toString(), name);
         const int id = added.at(0, 0).toInt();
         QCOMPARE(connection->execute(QStringLiteral("SELECT f1 FROM Kafedra WHERE id_kafedra = %1").arg(id)).at(0, 0),
@@ -217,9 +224,10 @@ private Q_SLOTS:
         // A raised error rolls back what the procedure did before it.
         QCOMPARE(errorOf([&] { connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Новая', @fail = 1")); }),
                  QStringLiteral("Отказано: Новая"));
-        QCOMPARE(
-            connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra WHERE f1 = 'Новая'")).at(0, 0).toInt(),
-            0);
+        QCOMPARE(connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra WHERE f1 = 'Новая'"))
+                     .at(0, 0)
+                     .toInt(),
+                 0);
     }
 
     void tableValuedFunctionInFrom()
@@ -241,9 +249,9 @@ private Q_SLOTS:
         connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
         connection->execute(QStringLiteral("UPDATE plamPermiss  SET [begDate] = CONVERT(DATE, '05.03.2022'), "
                                            "[endDate] = CONVERT(DATE, '06.03.2022') WHERE id_a_year =1"));
-        connection->execute(QStringLiteral(
-            "INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra, begDate, endDate) VALUES (1, 1, 1, "
-            "CONVERT(DATE, '05.03.2022'), CONVERT(DATE, '01.09.2022'))"));
+        connection->execute(
+            QStringLiteral("INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra, begDate, endDate) VALUES (1, 1, 1, "
+                           "CONVERT(DATE, '05.03.2022'), CONVERT(DATE, '01.09.2022'))"));
         const ResultSet row = connection->execute(QStringLiteral(
             "SELECT begDate, Convert(nvarchar(10),endDate, 104) as endDate FROM plamPermiss WHERE id_a_year = 1"));
         QCOMPARE(row.at(0, 0).toDate(), QDate(2022, 3, 5));
@@ -296,8 +304,9 @@ private Q_SLOTS:
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("a"), QStringLiteral("pa"), false);
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("b"), QStringLiteral("pb"), false);
         }
-        QVERIFY2(errorOf([&] { EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db"))); })
-                     .contains(QLatin1String("already exists")),
+        QVERIFY2(errorOf([&] {
+                     EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db")));
+                 }).contains(QLatin1String("already exists")),
                  "an existing database is never overwritten");
         const auto open = [&](const QString& login, const QString& password) {
             auto c = std::make_unique<Connection>();

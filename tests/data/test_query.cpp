@@ -148,10 +148,12 @@ private Q_SLOTS:
         rows->edit();
         rows->fieldByName(QStringLiteral("id_teacher")).setAsInteger(999);
         QCOMPARE(rows->fieldByName(QStringLiteral("tfio")).asString(), QString());
-        QVERIFY(errorOf([&] { rows->fieldByName(QStringLiteral("vsegoChasov")).setAsFloat(1); })
-                    .contains(QLatin1String("cannot be modified")));
-        QVERIFY(errorOf([&] { rows->fieldByName(QStringLiteral("id_plam")).setAsInteger(1); })
-                    .contains(QLatin1String("cannot be modified")));
+        QVERIFY(errorOf([&] {
+                    rows->fieldByName(QStringLiteral("vsegoChasov")).setAsFloat(1);
+                }).contains(QLatin1String("cannot be modified")));
+        QVERIFY(errorOf([&] {
+                    rows->fieldByName(QStringLiteral("id_plam")).setAsInteger(1);
+                }).contains(QLatin1String("cannot be modified")));
     }
 
     void insertEditPostAndDelete()
@@ -226,8 +228,9 @@ private Q_SLOTS:
         rows->close();
         rows->open();
         QCOMPARE(rows->fieldByName(QStringLiteral("n_lk")).asFloat(), 8.0);
-        QVERIFY(errorOf([&] { rows->fieldByName(QStringLiteral("n_lk")).setAsFloat(1); })
-                    .contains(QLatin1String("not in edit or insert mode")));
+        QVERIFY(errorOf([&] {
+                    rows->fieldByName(QStringLiteral("n_lk")).setAsFloat(1);
+                }).contains(QLatin1String("not in edit or insert mode")));
     }
 
     void updateNeverOverwritesAnotherUsersChange()

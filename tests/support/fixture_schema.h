@@ -12,5 +12,4 @@ QString procedureEcho();
 QString procedureGetUser();
 QString functionTeachers();
 
-
 } // namespace FixtureSchema

@@ -39,8 +39,8 @@ std::unique_ptr<Connection> TestDatabase::connect(const QString& login, const QS
 {
     auto connection = std::make_unique<Connection>();
     connection->setDataDirectory(m_dataDirectory);
-    connection->setConnectionText(ConnectionParameters::compose(password, login, QStringLiteral("ZEL"),
-                                                                QStringLiteral("embedded")));
+    connection->setConnectionText(
+        ConnectionParameters::compose(password, login, QStringLiteral("ZEL"), QStringLiteral("embedded")));
     connection->open();
     return connection;
 }

@@ -56,3 +56,7 @@ CREATE TABLE prog_version (
     version INT NOT NULL
 );
 INSERT INTO prog_version (app_id, version) VALUES ('ZEL 6', 24);
+
+-- Sign-in secrets (password digests, personal database passwords, the sign-in log) are
+-- reached only through the procedures that need them, never by a client's own statement.
+INSERT INTO sys_protected (name) VALUES ('zel_login'), ('zel_login_log');

@@ -13,8 +13,8 @@ CatalogObject::Parameter parseParameter(const QString& text, const QString& obje
         QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(text);
     if (!m.hasMatch())
-        throw DatabaseError(QStringLiteral("Catalog object %1: cannot read the parameter '%2'.")
-                                .arg(objectName, text.trimmed()));
+        throw DatabaseError(
+            QStringLiteral("Catalog object %1: cannot read the parameter '%2'.").arg(objectName, text.trimmed()));
     CatalogObject::Parameter p;
     p.name = m.captured(1);
     const QString type = m.captured(2).toUpper();
@@ -35,8 +35,7 @@ CatalogObject::Parameter parseParameter(const QString& text, const QString& obje
     else if (type == QLatin1String("DATETIME") || type == QLatin1String("SMALLDATETIME"))
         p.type = CatalogObject::Type::DateTime;
     else
-        throw DatabaseError(
-            QStringLiteral("Catalog object %1: unknown type %2 of @%3.").arg(objectName, type, p.name));
+        throw DatabaseError(QStringLiteral("Catalog object %1: unknown type %2 of @%3.").arg(objectName, type, p.name));
     if (p.type == CatalogObject::Type::Text && !m.captured(3).isEmpty() &&
         m.captured(3).compare(QLatin1String("max"), Qt::CaseInsensitive) != 0)
         p.length = m.captured(3).toInt();
@@ -85,11 +84,12 @@ QString stripComments(const QString& source)
 CatalogObject CatalogObject::parse(const QString& source)
 {
     const QString text = stripComments(source);
-    static const QRegularExpression procRe(QStringLiteral(R"(^\s*CREATE\s+PROC(?:EDURE)?\s+(?:\[?dbo\]?\.)?\[?(\w+)\]?(.*?)\bAS\b(.*)$)"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression procRe(
+        QStringLiteral(R"(^\s*CREATE\s+PROC(?:EDURE)?\s+(?:\[?dbo\]?\.)?\[?(\w+)\]?(.*?)\bAS\b(.*)$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression funcRe(
-        QStringLiteral(R"(^\s*CREATE\s+FUNCTION\s+(?:\[?dbo\]?\.)?\[?(\w+)\]?\s*\((.*?)\)\s*RETURNS\s+TABLE\s+AS\s+RETURN\b(.*)$)"),
+        QStringLiteral(
+            R"(^\s*CREATE\s+FUNCTION\s+(?:\[?dbo\]?\.)?\[?(\w+)\]?\s*\((.*?)\)\s*RETURNS\s+TABLE\s+AS\s+RETURN\b(.*)$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
 
     CatalogObject object;

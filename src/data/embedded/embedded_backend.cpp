@@ -111,8 +111,7 @@ void toDateFunctionImpl(sqlite3_context* context, sqlite3_value** argv, bool wit
     }
     const auto iso = TsqlAdapter::readDateText(textOf(argv[0]), textOf(argv[1]));
     if (!iso) {
-        sqlite3_result_error(context, "Conversion failed when converting date and/or time from character string.",
-                             -1);
+        sqlite3_result_error(context, "Conversion failed when converting date and/or time from character string.", -1);
         return;
     }
     QString value = *iso;
@@ -392,17 +391,15 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
     const int utf8Flags = SQLITE_UTF8;
-    sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr,
-                               nullptr);
-    sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr,
-                               nullptr);
+    sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "plam_today", 0, utf8Flags, nullptr, todayFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "plam_to_text", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toTextFunction,
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "plam_to_date", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateFunction,
                                nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr,
-                               toDateTimeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateTimeFunction,
+                               nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -419,14 +416,16 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& location, 
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::openAsOwner(const QString& location)
 {
-    std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(openHandle(location, false), Role::Owner, {}, databaseNameOf(location)));
+    std::unique_ptr<EmbeddedBackend> backend(
+        new EmbeddedBackend(openHandle(location, false), Role::Owner, {}, databaseNameOf(location)));
     backend->reloadCatalog();
     return backend;
 }
 
 std::unique_ptr<EmbeddedBackend> EmbeddedBackend::createAsOwner(const QString& location)
 {
-    return std::unique_ptr<EmbeddedBackend>(new EmbeddedBackend(openHandle(location, true), Role::Owner, {}, databaseNameOf(location)));
+    return std::unique_ptr<EmbeddedBackend>(
+        new EmbeddedBackend(openHandle(location, true), Role::Owner, {}, databaseNameOf(location)));
 }
 
 void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
@@ -458,13 +457,21 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
 int EmbeddedBackend::authorize(void* self, int action, const char* a, const char*, const char*, const char*)
 {
     auto* backend = static_cast<EmbeddedBackend*>(self);
-    const auto isEngineTable = [](const char* name) { return name && qstrnicmp(name, "sys_", 4) == 0; };
+    const auto isEngineTable = [](const char* name) {
+        return name && qstrnicmp(name, "sys_", 4) == 0;
+    };
     switch (action) {
     case SQLITE_READ:
     case SQLITE_UPDATE:
     case SQLITE_INSERT:
     case SQLITE_DELETE:
-        return isEngineTable(a) ? SQLITE_DENY : SQLITE_OK;
+        if (isEngineTable(a))
+            return SQLITE_DENY;
+        // Tables of secrets (sign-in digests, personal database passwords) are reached only
+        // through the procedures that need them, never by a client's own statement.
+        if (a && !backend->m_inProcedure && backend->m_protected.contains(QString::fromUtf8(a).toLower()))
+            return SQLITE_DENY;
+        return SQLITE_OK;
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
     case SQLITE_PRAGMA:
@@ -508,6 +515,15 @@ void EmbeddedBackend::reloadCatalog()
         const CatalogObject object = CatalogObject::parse(columnText(raw, 0));
         m_catalog.insert(object.name.toLower(), object);
     }
+    m_protected.clear();
+    sqlite3_stmt* protectedRaw = nullptr;
+    m_internal = true;
+    const int protectedRc = sqlite3_prepare_v2(m_db, "SELECT name FROM sys_protected", -1, &protectedRaw, nullptr);
+    m_internal = wasInternal;
+    StatementGuard protectedGuard{protectedRaw};
+    if (protectedRc == SQLITE_OK)
+        while (sqlite3_step(protectedRaw) == SQLITE_ROW)
+            m_protected.insert(columnText(protectedRaw, 0).toLower());
 }
 
 TsqlAdapter::Context EmbeddedBackend::adapterContext()
@@ -529,7 +545,9 @@ TsqlAdapter::Context EmbeddedBackend::adapterContext()
         function.body = it->body;
         return function;
     };
-    context.columnType = [this](const QString& table, const QString& column) { return columnType(table, column); };
+    context.columnType = [this](const QString& table, const QString& column) {
+        return columnType(table, column);
+    };
     return context;
 }
 
@@ -547,11 +565,10 @@ TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const 
         if (rc == SQLITE_OK) {
             while (sqlite3_step(raw) == SQLITE_ROW) {
                 const auto kind = kindOfDeclaredType(reinterpret_cast<const char*>(sqlite3_column_text(raw, 2)));
-                types.insert(columnText(raw, 1).toLower(), kind == ResultSet::ColumnKind::Date
-                                                               ? TsqlAdapter::ColumnType::Date
-                                                           : kind == ResultSet::ColumnKind::DateTime
-                                                               ? TsqlAdapter::ColumnType::DateTime
-                                                               : TsqlAdapter::ColumnType::Other);
+                types.insert(columnText(raw, 1).toLower(),
+                             kind == ResultSet::ColumnKind::Date       ? TsqlAdapter::ColumnType::Date
+                             : kind == ResultSet::ColumnKind::DateTime ? TsqlAdapter::ColumnType::DateTime
+                                                                       : TsqlAdapter::ColumnType::Other);
             }
         }
         m_internal = false;
@@ -699,8 +716,8 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
                     QStringLiteral("@%1 is not a parameter for procedure %2.").arg(argument.name, procedure.name));
         }
         if (supplied[index])
-            throw DatabaseError(QStringLiteral("Parameter '@%1' was supplied multiple times.")
-                                    .arg(procedure.parameters[index].name));
+            throw DatabaseError(
+                QStringLiteral("Parameter '@%1' was supplied multiple times.").arg(procedure.parameters[index].name));
         supplied[index] = true;
         values[index] = convertArgument(procedure, procedure.parameters[index], argument.value);
     }
@@ -717,8 +734,9 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
         if (literal.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0)
             value = QVariant();
         else if (literal.startsWith(QLatin1Char('\'')) || literal.startsWith(QLatin1String("N'")))
-            value = literal.mid(literal.indexOf(QLatin1Char('\'')) + 1).chopped(1).replace(QLatin1String("''"),
-                                                                                            QLatin1String("'"));
+            value = literal.mid(literal.indexOf(QLatin1Char('\'')) + 1)
+                        .chopped(1)
+                        .replace(QLatin1String("''"), QLatin1String("'"));
         else
             value = literal;
         values[i] = convertArgument(procedure, parameter, value);
@@ -734,6 +752,7 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
     }
     m_internal = false;
     ResultSet result;
+    m_inProcedure = true;
     try {
         const QByteArray body = utf8(procedure.body);
         const char* cursor = body.constData();
@@ -762,11 +781,13 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
             if (statementResult.hasResult)
                 result = std::move(statementResult);
         }
+        m_inProcedure = false;
         m_internal = true;
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             fail();
         m_internal = false;
     } catch (...) {
+        m_inProcedure = false;
         m_internal = true;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_internal = false;
@@ -850,7 +871,7 @@ QVector<Backend::TableColumn> EmbeddedBackend::tableColumns(const QString& table
     if (const auto it = m_tableColumns.constFind(key); it != m_tableColumns.constEnd())
         return *it;
     QVector<TableColumn> columns;
-    if (key.startsWith(QLatin1String("sys_")) && m_role != Role::Owner)
+    if ((key.startsWith(QLatin1String("sys_")) || m_protected.contains(key)) && m_role != Role::Owner)
         return columns;
     m_internal = true;
     sqlite3_stmt* raw = nullptr;

@@ -5,6 +5,7 @@
 #include "tsql_adapter.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <functional>
 #include <list>
@@ -75,7 +76,9 @@ private:
     QString m_login;
     QString m_dateFormat = QStringLiteral("mdy");
     QString m_databaseName;
-    bool m_internal = false; // the engine's own statements (transactions, table_info) pass the authorizer
+    bool m_internal = false;    // the engine's own statements (transactions, table_info) pass the authorizer
+    bool m_inProcedure = false; // a catalog procedure may use the protected tables; clients may not
+    QSet<QString> m_protected;  // lower-case names of the tables listed in sys_protected
     QHash<QString, CatalogObject> m_catalog; // key: lower-case name
     QHash<QString, QVector<TableColumn>> m_tableColumns;
     QHash<QString, QHash<QString, TsqlAdapter::ColumnType>> m_columnTypes;

@@ -26,6 +26,9 @@ CREATE TABLE sys_login (
     iterations INT NOT NULL,
     is_service INT NOT NULL DEFAULT 0
 );
+CREATE TABLE sys_protected (
+    name TEXT PRIMARY KEY COLLATE NOCASE
+);
 CREATE TABLE sys_catalog (
     name TEXT PRIMARY KEY COLLATE NOCASE,
     kind TEXT NOT NULL,
@@ -134,8 +137,8 @@ void installCatalogObject(EmbeddedBackend& owner, const QString& source)
     const CatalogObject object = CatalogObject::parse(source);
     owner.executeWithParameters(
         QStringLiteral("INSERT OR REPLACE INTO [sys_catalog] ([name], [kind], [source]) VALUES (?, ?, ?)"),
-        {object.name,
-         object.kind == CatalogObject::Kind::Procedure ? QStringLiteral("P") : QStringLiteral("F"), source});
+        {object.name, object.kind == CatalogObject::Kind::Procedure ? QStringLiteral("P") : QStringLiteral("F"),
+         source});
 }
 
 } // namespace EmbeddedDatabase

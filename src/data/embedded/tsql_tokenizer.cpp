@@ -21,7 +21,8 @@ QString quoted(const QString& text)
 
 [[noreturn]] void unclosedQuote(const QString& content)
 {
-    throw DatabaseError(QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(quoted(content)));
+    throw DatabaseError(
+        QStringLiteral("Unclosed quotation mark after the character string '%1'.").arg(quoted(content)));
 }
 
 bool isWhitespace(QChar c)
@@ -75,15 +76,6 @@ private:
         token.position = start;
         m_tokens.push_back(token);
         m_pos = end;
-    }
-
-    Type lastSignificantType() const
-    {
-        for (auto it = m_tokens.crbegin(); it != m_tokens.crend(); ++it) {
-            if (it->isSignificant())
-                return it->type;
-        }
-        return Type::Whitespace;
     }
 
     void next()
@@ -266,11 +258,11 @@ private:
         static const QStringList valid = {QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("!<"),
                                           QStringLiteral("!>"), QStringLiteral("<="), QStringLiteral(">=")};
         // Operators of SQLite or of T-SQL assignments that a query must not carry.
-        static const QStringList invalid = {
-            QStringLiteral("=="), QStringLiteral("||"), QStringLiteral("<<"), QStringLiteral(">>"),
-            QStringLiteral("->"), QStringLiteral("+="), QStringLiteral("-="), QStringLiteral("*="),
-            QStringLiteral("/="), QStringLiteral("%="), QStringLiteral("&="), QStringLiteral("|="),
-            QStringLiteral("^=")};
+        static const QStringList invalid = {QStringLiteral("=="), QStringLiteral("||"), QStringLiteral("<<"),
+                                            QStringLiteral(">>"), QStringLiteral("->"), QStringLiteral("+="),
+                                            QStringLiteral("-="), QStringLiteral("*="), QStringLiteral("/="),
+                                            QStringLiteral("%="), QStringLiteral("&="), QStringLiteral("|="),
+                                            QStringLiteral("^=")};
         if (valid.contains(two)) {
             push(Type::Operator, start, start + 2);
             return;

@@ -1,0 +1,109 @@
+#include "settings_file.h"
+
+#include "database_error.h"
+#include "md5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kLoginOffset = 0;
+constexpr int kPasswordOffset = 20;
+constexpr int kLoginCountOffset = 40;
+constexpr int kPasswordCountOffset = 41;
+constexpr int kServerOffset = 42;
+constexpr int kDatabaseOffset = 62;
+constexpr int kServerCountOffset = 82;
+constexpr int kDatabaseCountOffset = 83;
+
+// The file as messages name it: its absolute path.
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString slotText(const QByteArray& bytes, int offset, int countOffset)
+{
+    const int count = qMin(int(quint8(bytes[countOffset])), SettingsFile::kSlotSize);
+    return ShiftCharsUp(fromAnsi(bytes.mid(offset, count)));
+}
+
+// The stored form of a value: shifted one code lower, in the ANSI code page, at most one slot.
+QByteArray slotBytes(const QString& value, const QString& what, const QString& path)
+{
+    const QString stored = ShiftCharsDown(value);
+    const QByteArray bytes = toAnsi(stored);
+    if (fromAnsi(bytes) != stored)
+        throw DatabaseError(QStringLiteral("Cannot write the connection settings file %1: the %2 holds a character "
+                                           "that the code page %3 cannot store.")
+                                .arg(shown(path), what, ansiCodePageName()));
+    if (bytes.size() > SettingsFile::kSlotSize)
+        throw DatabaseError(QStringLiteral("Cannot write the connection settings file %1: the %2 is longer than %3 "
+                                           "bytes.")
+                                .arg(shown(path), what)
+                                .arg(SettingsFile::kSlotSize));
+    return bytes;
+}
+
+void putSlot(QByteArray& file, const QByteArray& bytes, int offset, int countOffset)
+{
+    file.replace(offset, int(bytes.size()), bytes);
+    file[countOffset] = char(bytes.size());
+}
+
+} // namespace
+
+SettingsFile SettingsFile::read(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw DatabaseError(QStringLiteral("The connection settings file %1 does not exist.").arg(shown(path)));
+    if (info.isDir())
+        throw DatabaseError(
+            QStringLiteral("The connection settings file %1 is a folder, not a file.").arg(shown(path)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(
+            QStringLiteral("Cannot read the connection settings file %1: %2.").arg(shown(path), file.errorString()));
+    const QByteArray bytes = file.read(kSize);
+    if (bytes.size() < kSize)
+        throw DatabaseError(QStringLiteral("The connection settings file %1 is damaged: it holds %2 bytes, %3 are "
+                                           "needed.")
+                                .arg(shown(path))
+                                .arg(bytes.size())
+                                .arg(kSize));
+    SettingsFile settings;
+    settings.serviceLogin = slotText(bytes, kLoginOffset, kLoginCountOffset);
+    settings.servicePassword = slotText(bytes, kPasswordOffset, kPasswordCountOffset);
+    settings.server = slotText(bytes, kServerOffset, kServerCountOffset);
+    settings.database = slotText(bytes, kDatabaseOffset, kDatabaseCountOffset);
+    return settings;
+}
+
+void SettingsFile::write(const QString& path) const
+{
+    QByteArray bytes(kSize, '\0');
+    putSlot(bytes, slotBytes(serviceLogin, QStringLiteral("service login"), path), kLoginOffset, kLoginCountOffset);
+    putSlot(bytes, slotBytes(servicePassword, QStringLiteral("service password"), path), kPasswordOffset,
+            kPasswordCountOffset);
+    putSlot(bytes, slotBytes(server, QStringLiteral("server name"), path), kServerOffset, kServerCountOffset);
+    putSlot(bytes, slotBytes(database, QStringLiteral("database name"), path), kDatabaseOffset, kDatabaseCountOffset);
+
+    QSaveFile file(path);
+    const auto failed = [&] {
+        return DatabaseError(
+            QStringLiteral("Cannot write the connection settings file %1: %2.").arg(shown(path), file.errorString()));
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        throw failed();
+    // The file holds the service password: only its owner may read it.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw failed();
+    if (file.write(bytes) != bytes.size())
+        throw failed();
+    if (!file.commit())
+        throw failed();
+}
