@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "database_error.h"
+#include "embedded_backend.h"
 #include "md5.h"
 #include "settings_file.h"
 #include "sql.h"
@@ -452,17 +453,14 @@ private Q_SLOTS:
         const auto personal = personalLogin(login, m_signInPassword);
         QVERIFY(!personal.first.isEmpty());
         auto connection = connect(personal);
-        const qint64 user = firstValue(*connection,
-                                       QStringLiteral("SELECT id_zel_login, password_state FROM zel_login WHERE login "
-                                                      "= ") +
-                                           Sql::text(login),
-                                       QStringLiteral("id_zel_login"))
-                                .toLongLong();
-        QTEST(firstValue(*connection,
-                         QStringLiteral("SELECT password_state FROM zel_login WHERE id_zel_login = ") + Sql::id(user),
-                         QStringLiteral("password_state"))
-                  .toInt(),
-              "passwordState");
+        // The sign-in table is the database owner's: a personal login may not read it.
+        QVERIFY(connection->execute(QStringLiteral("SELECT 1 AS one")).rowCount() == 1);
+        const auto owner = EmbeddedBackend::openAsOwner(m_demo + QStringLiteral("/Data/ZEL.db"));
+        const ResultSet signIn = owner->execute(
+            QStringLiteral("SELECT id_zel_login, password_state FROM zel_login WHERE login = ") + Sql::text(login));
+        QCOMPARE(signIn.rowCount(), 1);
+        const qint64 user = signIn.at(0, 0).toLongLong();
+        QTEST(signIn.at(0, 1).toInt(), "passwordState");
         const ResultSet rights = connection->execute(QStringLiteral("exec SP_user_prog  @id_ZEL_user=") +
                                                      Sql::id(user) + QStringLiteral(", @id_prog_list=29"));
         QTEST(rights.rowCount() > 0 ? rights.at(0, 0).toInt() : 0, "rights");

@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,38 @@ void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 void todayFunction(sqlite3_context* context, int, sqlite3_value**)
 {
     resultText(context, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// Reads ISO date or date-time text as the engine stores it, straight from its bytes.
+bool readIsoBytes(const char* text, qsizetype size, QDate& date, QTime& time)
+{
+    const auto digits = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (size < 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return false;
+    date = QDate(y, m, d);
+    if (!date.isValid())
+        return false;
+    time = QTime(0, 0);
+    if (size >= 19 && (text[10] == ' ' || text[10] == 'T') && text[13] == ':' && text[16] == ':') {
+        const int h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+        if (h < 0 || mi < 0 || sec < 0)
+            return false;
+        time = QTime(h, mi, sec);
+        if (!time.isValid())
+            return false;
+    }
+    return true;
 }
 
 // Reads ISO date or date-time text as the engine stores it.
@@ -177,9 +211,8 @@ QString columnText(sqlite3_stmt* stmt, int column)
                              sqlite3_column_bytes(stmt, column));
 }
 
-QVariant readValue(sqlite3_stmt* stmt, int column, ResultSet::ColumnKind kind)
+QVariant readValue(sqlite3_stmt* stmt, int column, int storage, ResultSet::ColumnKind kind)
 {
-    const int storage = sqlite3_column_type(stmt, column);
     if (storage == SQLITE_NULL)
         return nullOfKind(kind);
     switch (kind) {
@@ -201,12 +234,14 @@ QVariant readValue(sqlite3_stmt* stmt, int column, ResultSet::ColumnKind kind)
         return QVariant(sqlite3_column_int64(stmt, column) != 0);
     case ResultSet::ColumnKind::Date:
     case ResultSet::ColumnKind::DateTime: {
-        const QString text = columnText(stmt, column);
         QDate date;
         QTime time;
-        if (!readIso(text, date, time))
-            return QVariant(text);
-        return kind == ResultSet::ColumnKind::Date ? QVariant(date) : QVariant(QDateTime(date, time));
+        if (!readIsoBytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                          sqlite3_column_bytes(stmt, column), date, time))
+            return QVariant(columnText(stmt, column));
+        // The server's date-time has no time zone: keep the wall-clock value as it is stored
+        // (a UTC-spec value, which also spares a time-zone lookup for every row).
+        return kind == ResultSet::ColumnKind::Date ? QVariant(date) : QVariant(QDateTime(date, time, Qt::UTC));
     }
     case ResultSet::ColumnKind::Binary:
         return QVariant(QByteArray(reinterpret_cast<const char*>(sqlite3_column_blob(stmt, column)),
@@ -234,26 +269,64 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
     result.hasResult = columns > 0;
     result.columns.resize(columns);
     QVector<bool> undecided(columns, false);
+    QVector<QVariant> nulls(columns);
     for (int c = 0; c < columns; ++c) {
         result.columns[c].name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         result.columns[c].kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
         undecided[c] = result.columns[c].kind == ResultSet::ColumnKind::Unknown;
+        nulls[c] = nullOfKind(result.columns[c].kind);
     }
+    // Text that a column repeats (a user name, a type, a date) shares one decoded value: each
+    // column keeps its recent texts in a small table indexed by a hash of the bytes.
+    struct Recent
+    {
+        std::vector<char> bytes;
+        QVariant value;
+        bool valid = false;
+    };
+    constexpr size_t kRecent = 16;
+    std::vector<Recent> recent(size_t(columns) * kRecent);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const qsizetype base = result.values.size();
+        if (base + columns > result.values.capacity())
+            result.values.reserve(qMax<qsizetype>(4096, result.values.capacity() * 2));
+        result.values.resize(base + columns);
+        QVariant* row = result.values.data() + base;
         for (int c = 0; c < columns; ++c) {
+            const int storage = sqlite3_column_type(stmt, c);
+            if (storage == SQLITE_NULL) {
+                row[c] = nulls[c];
+                continue;
+            }
             if (undecided[c]) {
                 // An expression column takes the kind of its first non-null value.
-                const int storage = sqlite3_column_type(stmt, c);
-                if (storage != SQLITE_NULL) {
-                    result.columns[c].kind = kindOfStorage(storage);
-                    undecided[c] = false;
-                    const int rows = result.rowCount();
-                    for (int r = 0; r < rows; ++r)
-                        result.values[r * columns + c] = nullOfKind(result.columns[c].kind);
-                }
+                result.columns[c].kind = kindOfStorage(storage);
+                undecided[c] = false;
+                nulls[c] = nullOfKind(result.columns[c].kind);
+                for (qsizetype r = 0; r < base / columns; ++r)
+                    result.values[r * columns + c] = nulls[c];
             }
-            result.values.append(readValue(stmt, c, result.columns[c].kind));
+            const ResultSet::ColumnKind kind = result.columns[c].kind;
+            if (storage == SQLITE_TEXT && kind != ResultSet::ColumnKind::Integer &&
+                kind != ResultSet::ColumnKind::Float) {
+                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                const size_t size = size_t(sqlite3_column_bytes(stmt, c));
+                size_t hash = size;
+                for (size_t i = 0; i < size; ++i)
+                    hash = hash * 31 + static_cast<unsigned char>(text[i]);
+                Recent& p = recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
+                if (p.valid && p.bytes.size() == size && std::memcmp(p.bytes.data(), text, size) == 0) {
+                    row[c] = p.value;
+                    continue;
+                }
+                p.bytes.assign(text, text + size);
+                p.value = readValue(stmt, c, storage, kind);
+                p.valid = true;
+                row[c] = p.value;
+                continue;
+            }
+            row[c] = readValue(stmt, c, storage, kind);
         }
     }
     if (rc != SQLITE_DONE)
@@ -364,7 +437,7 @@ EmbeddedBackend::~EmbeddedBackend()
 sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
 {
     QByteArray target;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const bool memory = location.startsWith(QLatin1String("memory:"));
     if (memory) {
         // A shared in-memory database lives as long as one connection to it is open.
@@ -385,6 +458,9 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
         throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(databaseNameOf(location), message));
     }
     sqlite3_extended_result_codes(db, 0);
+    // "x" always names a column: never read an unknown name as the string 'x'.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!memory) {
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);

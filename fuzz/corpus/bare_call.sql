@@ -1,0 +1,1 @@
+SP_plam_group_educ_sh_select @id_educ_sh =11, @id_teacher =12

@@ -1,0 +1,1 @@
+SELECT [group].id_group, [group].p20 FROM PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE PLAM.id_educ_sh =11 AND PLAM.id_teacher =12 ORDER BY [group].p20

@@ -1,0 +1,1 @@
+INSERT INTO [ZEL].[dbo].[PLAM]([id_educ_sh],[id_teacher],[id_group],[irs],[ZEL_user],[ZEL_update]) SELECT id_educ_sh, id_teacher,'13','0', 'o''neil','12.12.2026 15:31:00' FROM dbo.PLAM WHERE id_plam =21

@@ -1,0 +1,1 @@
+DELETE FROM [ZEL].[dbo].[PLAM_krdt_kolst] WHERE id_plamkrdt =31

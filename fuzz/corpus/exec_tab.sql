@@ -1,0 +1,1 @@
+exec SP_plam_faculty @id_a_year =3, @id_w_s =1,	@id_semester =4, @id_kafedra =5

@@ -1,0 +1,1 @@
+SELECT Convert(nvarchar(10),begDate, 104) as begDate, Convert(nvarchar(10),endDate, 104) as endDate  FROM V_plamPermiss  WHERE id_a_year = 3 and id_ws = 1 and id_kafedra= 5

@@ -1,0 +1,1 @@
+SELECT ISNULL(subgroup_max, 0) AS subgroup_max FROM (SELECT TOP (1) MAX(subgroup) AS subgroup_max FROM dbo.PLAMkrdt WHERE id_a_year =3 and id_teacher =12) AS TT

@@ -1,0 +1,1 @@
+SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE id_a_year = 3 AND id_kafedra = 5 AND endDate >= GETDATE()

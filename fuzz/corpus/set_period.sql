@@ -1,0 +1,1 @@
+UPDATE plamPermiss  SET [begDate] = CONVERT(DATE, '01.09.2022'), [endDate] = CONVERT(DATE, '30.09.2022') WHERE id_a_year =3 and id_ws =1

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "grid_column.h"
+#include "query_model.h"
+
+#include <QFrame>
+#include <QVector>
+
+#include <functional>
+
+class GridFindDialog;
+class GridFooter;
+class GridHeader;
+class GridView;
+class Query;
+class QScrollBar;
+class QTableView;
+
+// A data grid over a Query: declared columns (see GridColumn), a title row with vertical titles,
+// record numbers, a footer row kept current as values change, a read-only switch, hooks for
+// keys, cell clicks and cell backgrounds, columns the user may resize and move, widths fitted
+// to the grid, and a find dialog (Ctrl+F). Moving to another row posts the row left. The grid
+// itself never inserts or deletes rows.
+class DataGrid : public QFrame
+{
+    Q_OBJECT
+public:
+    // Sees each key pressed in the grid first; true when it handled the key (the grid then
+    // does nothing more with it).
+    using KeyDownHook = std::function<bool(QKeyEvent* event)>;
+    using CellBackground = QueryModel::CellBackground;
+
+    explicit DataGrid(QWidget* parent = nullptr);
+    ~DataGrid() override;
+
+    void setQuery(Query* query);
+    Query* query() const { return m_model->query(); }
+    QueryModel* model() const { return m_model; }
+    QTableView* view() const;
+    GridFooter* footer() const { return m_footer; }
+
+    // Columns in order; the setters of the returned column can be chained.
+    GridColumn& addColumn(const QString& fieldName, const QString& title);
+    GridColumn& addButtonColumn(const QString& title);
+    QList<GridColumn*> columns() const { return m_model->columns(); }
+    int columnCount() const { return m_model->columnCount(); }
+    GridColumn* column(int index) const { return m_model->column(index); }
+
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_model->isReadOnly(); }
+    void setRowHeight(int height);
+    int rowHeight() const;
+    // Scale the fitted columns so that together they fill the grid's width (on by default).
+    void setFitColumnWidths(bool fit);
+    bool fitsColumnWidths() const { return m_fit; }
+    void setKeyDownHook(KeyDownHook hook);
+    void setCellBackground(CellBackground background) { m_model->setCellBackground(std::move(background)); }
+
+    void setTitleFont(const QFont& font);
+    void setTitleColor(const QColor& color);
+    void setTitleBackground(const QColor& color);
+    void setFooterFont(const QFont& font);
+
+    // Whether a cell editor is open.
+    bool isEditingCell() const;
+    int currentRow() const;
+    int currentColumn() const;
+    void setCurrentColumn(int column);
+    QString footerText(int column) const { return m_model->footerText(column); }
+
+    // Moves to the next row (after the current one, wrapping round) whose cell in the current
+    // column contains the text, without regard to case. False when there is none.
+    bool findNext(const QString& text);
+    void openFindDialog();
+    GridFindDialog* findDialog() const { return m_findDialog; }
+
+Q_SIGNALS:
+    // A click in a cell, after it has moved the current row there.
+    void cellClicked(int row, int column);
+    // The button of a button column was clicked (in the current row).
+    void buttonClicked(int row, int column);
+    // Typed text that the cell's field cannot take was refused (the hint is shown at the cell).
+    void inputRefused(int row, int column, const QString& hint);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyColumn(int column);
+    void fitColumns(int keep);
+    void userResized(int column, int newSize);
+    void syncScrollBar();
+    void showRefusal(const QModelIndex& index, const QString& hint);
+
+    QueryModel* m_model;
+    GridView* m_view;
+    GridHeader* m_header;
+    GridFooter* m_footer;
+    QScrollBar* m_scrollBar;
+    GridFindDialog* m_findDialog = nullptr;
+    QVector<int> m_baseWidths;
+    bool m_fit = true;
+    bool m_fitting = false;
+};
+
+// The first column, in column order, whose field is bound (the grid's dataset has a field of that
+// name) and whose field name equals the name without regard to case; nullptr when none. A column
+// without a field (a button column) never matches.
+GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName);

@@ -1,0 +1,201 @@
+#include "grid_delegate.h"
+
+#include "field.h"
+#include "query.h"
+#include "query_model.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+const char* const kIndexProperty = "plamGridIndex";
+}
+
+GridDelegate::GridDelegate(QueryModel* model, QObject* parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+bool GridDelegate::isCurrentRow(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return !view || view->currentIndex().row() == index.row();
+}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_model->isLookupColumn(index.column())) {
+        // The list of the lookup field: its shown texts, each with its key.
+        auto* combo = new QComboBox(parent);
+        combo->setFrame(false);
+        Query* query = m_model->query();
+        const FieldDef& def = query->fieldDef(m_model->fieldIndexOf(index.column()));
+        if (Query* list = def.lookupDataset; list && list->isOpen()) {
+            const int key = list->fieldIndex(def.lookupKeyField);
+            const int shown = list->fieldIndex(def.lookupResultField);
+            for (int row = 0; row < list->rowCount(); ++row)
+                combo->addItem(Field::textOf(list->value(row, shown)), list->value(row, key));
+        }
+        // A pick is a finished edit: it sets the key at once.
+        auto* self = const_cast<GridDelegate*>(this);
+        connect(combo, &QComboBox::activated, self, [self, combo] {
+            Q_EMIT self->commitData(combo);
+            Q_EMIT self->closeEditor(combo);
+        });
+        return combo;
+    }
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        line->setProperty(kIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+        line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask);
+        const int field = m_model->fieldIndexOf(index.column());
+        if (field >= 0) {
+            const FieldDef& def = m_model->query()->fieldDef(field);
+            if ((def.type == FieldType::String || def.type == FieldType::WideString) && def.size > 0)
+                line->setMaxLength(def.size);
+        }
+    }
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && m_model->isLookupColumn(index.column())) {
+        const QVariant key = index.data(QueryModel::LookupKeyRole);
+        int current = -1;
+        for (int i = 0; i < combo->count() && !key.isNull(); ++i) {
+            if (combo->itemData(i).toString() == key.toString()) {
+                current = i;
+                break;
+            }
+        }
+        combo->setCurrentIndex(current);
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo && m_model->isLookupColumn(index.column())) {
+        if (combo->currentIndex() >= 0)
+            model->setData(index, combo->currentData(), QueryModel::LookupKeyRole);
+        return;
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // Unchanged text is not a change: it does not put the row into edit state.
+        if (line->text() != index.data(Qt::EditRole).toString())
+            model->setData(index, line->text(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    // Enter and Tab in a line editor first check the text: refused text keeps the editor open.
+    if (event->type() == QEvent::KeyPress) {
+        auto* line = qobject_cast<QLineEdit*>(object);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (line && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+            const QModelIndex index = line->property(kIndexProperty).value<QPersistentModelIndex>();
+            QVariant value;
+            const QString hint =
+                index.isValid() ? m_model->parseInput(index.column(), line->text(), &value) : QString();
+            if (!hint.isEmpty()) {
+                Q_EMIT inputRefused(index, hint);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+QRect GridDelegate::buttonRect(const QRect& cell)
+{
+    return cell.adjusted(1, 1, -1, -1);
+}
+
+void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const GridColumn* column = m_model->column(index.column());
+    if (!column || (!column->isCheckBox() && !column->isButtonColumn())) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    // The cell's background and selection, without its own text or check mark.
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    cell.icon = QIcon();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+
+    if (column->isCheckBox()) {
+        QStyleOptionViewItem check = cell;
+        const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget));
+        check.rect = QRect(QPoint(), size);
+        check.rect.moveCenter(option.rect.center());
+        check.state &= ~QStyle::State_HasFocus;
+        check.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, widget);
+        return;
+    }
+    QStyleOptionButton button;
+    button.rect = buttonRect(option.rect);
+    button.text = column->buttonText();
+    button.icon = column->buttonIcon();
+    button.iconSize = QSize(qMin(16, button.rect.width() - 4), qMin(16, button.rect.height() - 4));
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    if (m_pressedButton == index)
+        button.state |= QStyle::State_Sunken;
+    button.palette = option.palette;
+    style->drawControl(QStyle::CE_PushButton, &button, painter, widget);
+}
+
+bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    const GridColumn* column = m_model->column(index.column());
+    if (!column)
+        return false;
+    if (column->isButtonColumn()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint()))
+                m_pressedButton = index;
+            return false;
+        }
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const bool click = m_pressedButton == index && mouse->button() == Qt::LeftButton &&
+                               buttonRect(option.rect).contains(mouse->position().toPoint());
+            m_pressedButton = QPersistentModelIndex();
+            // A press that could not move the current row here (its post failed) clicks nothing.
+            if (click && isCurrentRow(option, index))
+                Q_EMIT buttonClicked(index);
+            return click;
+        }
+        return false;
+    }
+    if (column->isCheckBox()) {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !isCurrentRow(option, index))
+            return false;
+        const bool toggled =
+            (event->type() == QEvent::MouseButtonRelease &&
+             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+             option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint())) ||
+            (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
+        if (!toggled)
+            return event->type() == QEvent::MouseButtonDblClick;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        return true;
+    }
+    return QStyledItemDelegate::editorEvent(event, model, option, index);
+}

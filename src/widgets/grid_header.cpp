@@ -1,0 +1,113 @@
+#include "grid_header.h"
+
+#include "query_model.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int kPadding = 4;
+}
+
+GridHeader::GridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    setSectionsMovable(true);
+    setSectionsClickable(true);
+    setHighlightSections(false);
+    setSectionResizeMode(QHeaderView::Interactive);
+    setMinimumSectionSize(8);
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+QFont GridHeader::titleFont(int logicalIndex) const
+{
+    const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
+    if (column && column->titleFont().resolveMask() != 0)
+        return column->titleFont().resolve(font());
+    return font();
+}
+
+int GridHeader::titleHeight(int logicalIndex) const
+{
+    const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
+    if (!column)
+        return 0;
+    const QFontMetrics metrics(titleFont(logicalIndex));
+    if (column->hasVerticalTitle())
+        return metrics.horizontalAdvance(column->title()) + 2 * kPadding;
+    const int width = qMax(1, sectionSize(logicalIndex) - 2 * kPadding);
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap, column->title());
+    return bounds.height() + 2 * kPadding;
+}
+
+QSize GridHeader::sizeHint() const
+{
+    QSize hint = QHeaderView::sizeHint();
+    int height = QFontMetrics(font()).height() + 2 * kPadding;
+    for (int logical = 0; logical < count(); ++logical)
+        if (!isSectionHidden(logical))
+            height = qMax(height, titleHeight(logical));
+    hint.setHeight(height);
+    return hint;
+}
+
+QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
+    if (!column)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    const QFontMetrics metrics(titleFont(logicalIndex));
+    if (column->hasVerticalTitle())
+        return QSize(metrics.height() + 2 * kPadding, titleHeight(logicalIndex));
+    return QSize(metrics.horizontalAdvance(column->title()) + 2 * kPadding, titleHeight(logicalIndex));
+}
+
+void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
+    if (!rect.isValid())
+        return;
+
+    // The section's frame and background as the style draws them, without text.
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.rect = rect;
+    option.section = logicalIndex;
+    option.text.clear();
+    option.textAlignment = Qt::AlignCenter;
+    const int visual = visualIndex(logicalIndex);
+    if (count() == 1)
+        option.position = QStyleOptionHeader::OnlyOneSection;
+    else if (visual == 0)
+        option.position = QStyleOptionHeader::Beginning;
+    else if (visual == count() - 1)
+        option.position = QStyleOptionHeader::End;
+    else
+        option.position = QStyleOptionHeader::Middle;
+    if (column && column->titleBackground().isValid())
+        option.palette.setColor(QPalette::Button, column->titleBackground());
+    painter->save();
+    style()->drawControl(QStyle::CE_HeaderSection, &option, painter, this);
+    if (column && column->titleBackground().isValid())
+        painter->fillRect(rect.adjusted(1, 1, -1, -1), column->titleBackground());
+    painter->restore();
+
+    if (!column)
+        return;
+    painter->save();
+    painter->setFont(titleFont(logicalIndex));
+    painter->setPen(column->titleColor().isValid() ? column->titleColor() : palette().color(QPalette::ButtonText));
+    painter->setClipRect(rect.adjusted(1, 1, -1, -1));
+    if (column->hasVerticalTitle()) {
+        // Rotated a quarter turn to the left: the text starts at the bottom and reads upwards,
+        // centred across the column's width.
+        painter->translate(rect.left(), rect.bottom() + 1);
+        painter->rotate(-90);
+        const QRect line(kPadding, 0, rect.height() - 2 * kPadding, rect.width());
+        painter->drawText(line, Qt::AlignLeft | Qt::AlignVCenter, column->title());
+    } else {
+        painter->drawText(rect.adjusted(kPadding, kPadding, -kPadding, -kPadding), Qt::AlignCenter | Qt::TextWordWrap,
+                          column->title());
+    }
+    painter->restore();
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QPointer>
+
+class QueryModel;
+
+// The title row of a data grid: titles of several lines (wrapped to the column's width) and
+// vertical titles, written bottom-up, for the columns that ask for them. Its height fits the
+// longest vertical title and the tallest wrapped one.
+class GridHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr);
+
+    void setGridModel(QueryModel* model) { m_model = model; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+
+private:
+    int titleHeight(int logicalIndex) const;
+    QFont titleFont(int logicalIndex) const;
+
+    QPointer<QueryModel> m_model;
+};

@@ -1,0 +1,125 @@
+#include "lookup_combo.h"
+
+#include "field.h"
+#include "query.h"
+
+#include <QSignalBlocker>
+
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(false);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    // activated() comes from the user alone (mouse or keyboard), never from rebuilding the items.
+    connect(this, &QComboBox::activated, this, &LookupCombo::userPicked);
+}
+
+void LookupCombo::setList(Query* list, const QString& keyField, const QString& shownField)
+{
+    if (m_list)
+        disconnect(m_list, nullptr, this, nullptr);
+    m_list = list;
+    m_keyField = keyField;
+    m_shownField = shownField;
+    if (list) {
+        connect(list, &Query::opened, this, [this] { rebuildItems(true); });
+        connect(list, &Query::closed, this, [this] { rebuildItems(false); });
+        connect(list, &Query::rowInserted, this, [this] { rebuildItems(false); });
+        connect(list, &Query::rowRemoved, this, [this] { rebuildItems(false); });
+        connect(list, &Query::valueChanged, this, [this](int row, int fieldIndex) {
+            if (!m_list || row >= count())
+                return;
+            const QSignalBlocker blocker(this);
+            if (fieldIndex == m_list->fieldIndex(m_shownField))
+                setItemText(row, Field::textOf(m_list->value(row, fieldIndex)));
+            else if (fieldIndex == m_list->fieldIndex(m_keyField))
+                setItemData(row, m_list->value(row, fieldIndex));
+            showKey();
+        });
+    }
+    rebuildItems(true);
+}
+
+bool LookupCombo::sameKey(const QVariant& a, const QVariant& b)
+{
+    const bool aNull = a.isNull() || !a.isValid();
+    const bool bNull = b.isNull() || !b.isValid();
+    if (aNull || bNull)
+        return aNull == bNull;
+    bool aNumber = false;
+    bool bNumber = false;
+    const double x = a.toDouble(&aNumber);
+    const double y = b.toDouble(&bNumber);
+    if (aNumber && bNumber)
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+void LookupCombo::setKeyValue(const QVariant& value)
+{
+    const QVariant key = value.isValid() ? value : QVariant();
+    if (sameKey(m_key, key))
+        return;
+    m_key = key;
+    if (!m_key.isNull() && m_list && m_list->isOpen())
+        m_list->locate(m_keyField, m_key);
+    showKey();
+    Q_EMIT keyValueChanged();
+}
+
+void LookupCombo::dropDown()
+{
+    showPopup();
+    Q_EMIT droppedDown();
+}
+
+void LookupCombo::rebuildItems(bool locateKey)
+{
+    {
+        const QSignalBlocker blocker(this);
+        clear();
+        if (m_list && m_list->isOpen()) {
+            const int keyIndex = m_list->fieldIndex(m_keyField);
+            const int shownIndex = m_list->fieldIndex(m_shownField);
+            for (int row = 0; row < m_list->rowCount(); ++row)
+                addItem(Field::textOf(m_list->value(row, shownIndex)), m_list->value(row, keyIndex));
+        }
+    }
+    // As when the key is set: the reopened list's current row goes to the chosen key.
+    if (locateKey && !m_key.isNull() && m_list && m_list->isOpen() && m_list->fieldIndex(m_keyField) >= 0)
+        m_list->locate(m_keyField, m_key);
+    showKey();
+}
+
+void LookupCombo::showKey()
+{
+    int index = -1;
+    if (!m_key.isNull()) {
+        for (int i = 0; i < count(); ++i) {
+            if (sameKey(itemData(i), m_key)) {
+                index = i;
+                break;
+            }
+        }
+    }
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(index);
+}
+
+void LookupCombo::userPicked(int index)
+{
+    if (index >= 0 && index < count())
+        setKeyValue(itemData(index));
+}
+
+void singleEntryPick(LookupCombo* combo)
+{
+    Query* list = combo->list();
+    const int rows = list && list->isOpen() ? list->rowCount() : 0;
+    if (rows >= 2) {
+        combo->dropDown();
+    } else if (rows == 1) {
+        combo->setKeyValue(list->value(0, list->fieldIndex(combo->keyField())));
+        combo->setFocus();
+    }
+}

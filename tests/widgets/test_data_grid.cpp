@@ -1,0 +1,392 @@
+#include "data_grid.h"
+#include "fixture_schema.h"
+#include "grid_find_dialog.h"
+#include "grid_footer.h"
+#include "message_recorder.h"
+#include "query.h"
+#include "test_database.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QtTest>
+
+// The data grid on a load-row dataset: moving and posting, keys, columns, titles, footer.
+class TestDataGrid : public QObject
+{
+    Q_OBJECT
+
+    enum Column { Teacher, Lectures, Labs, Online, Total, Sheet, PlanFact, Delete, Unbound };
+
+    std::unique_ptr<TestDatabase> m_db;
+    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<Query> m_teachers;
+    std::unique_ptr<Query> m_rows;
+    std::unique_ptr<QWidget> m_window;
+    DataGrid* m_grid = nullptr;
+
+    QTableView* view() const { return m_grid->view(); }
+    QPoint cellCenter(int row, int column) const
+    {
+        return view()->visualRect(view()->model()->index(row, column)).center();
+    }
+    // Typing as the user does: the first key opens the cell's editor, the rest go to the editor.
+    void typeIntoCell(const QString& text)
+    {
+        QTest::keyClicks(view(), text.left(1));
+        QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+    }
+    int field(const char* name) const { return m_rows->fieldIndex(QString::fromLatin1(name)); }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_db = std::make_unique<TestDatabase>(TestDatabase::Schema::EngineOnly);
+        m_db->exec(FixtureSchema::tables());
+        m_db->exec(QStringLiteral(
+            "INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, n_lk, n_lb, online, Vedomost, plan_fakt) VALUES "
+            "(7, 12, 100, 16, 8, NULL, 0, 0), (7, NULL, 100, NULL, 2.5, 1, 0, 1), (7, 10, 100, 1, 1, 1, 1, 1);"));
+        m_connection = m_db->connect();
+        m_teachers = std::make_unique<Query>(m_connection.get(), QStringLiteral("ADOQ_t_fio"));
+        m_teachers->setSql(QStringLiteral("SELECT id_teacher, t_fio FROM t_fio"));
+        m_teachers->open();
+
+        m_rows = std::make_unique<Query>(m_connection.get(), QStringLiteral("ADOQ_PLAM"));
+        m_rows->addField(QStringLiteral("id_plam"), FieldType::AutoInc);
+        m_rows->addField(QStringLiteral("id_teacher"), FieldType::Integer);
+        m_rows->addLookupField(QStringLiteral("tfio"), FieldType::WideString, 50, QStringLiteral("id_teacher"),
+                               m_teachers.get(), QStringLiteral("id_teacher"), QStringLiteral("t_fio"));
+        m_rows->addField(QStringLiteral("n_lk"), FieldType::Float);
+        m_rows->addField(QStringLiteral("n_lb"), FieldType::Float);
+        m_rows->addField(QStringLiteral("online"), FieldType::Float);
+        m_rows->addField(QStringLiteral("Vedomost"), FieldType::Boolean);
+        m_rows->addField(QStringLiteral("plan_fakt"), FieldType::Integer);
+        m_rows->addCalculatedField(QStringLiteral("vsegoChasov"), FieldType::Float);
+        m_rows->setCalcFields([](Query& q) {
+            q.fieldByName(QStringLiteral("vsegoChasov"))
+                .setAsFloat(q.fieldByName(QStringLiteral("n_lk")).asFloat() +
+                            q.fieldByName(QStringLiteral("n_lb")).asFloat() +
+                            q.fieldByName(QStringLiteral("online")).asFloat());
+        });
+        m_rows->setSql(QStringLiteral("Select * From plam Where id_educ_sh=7 AND id_group =100"));
+
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(720, 420);
+        m_grid = new DataGrid(m_window.get());
+        m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+        m_grid->setGeometry(0, 0, 720, 420);
+        m_grid->addColumn(QStringLiteral("tfio"), QStringLiteral("ФИО"))
+            .setWidth(245)
+            .setFooter(GridColumn::Footer::Text, QStringLiteral("Всего:  "))
+            .setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        for (const auto& [name, title] :
+             {std::pair{"n_lk", "Лекционные"}, std::pair{"n_lb", "Лабораторные"}, std::pair{"online", "Онлайн"}})
+            m_grid->addColumn(QString::fromLatin1(name), QString::fromUtf8(title))
+                .setWidth(22)
+                .setVerticalTitle()
+                .setAlignment(Qt::AlignCenter)
+                .setFooter(GridColumn::Footer::Sum)
+                .setFooterAlignment(Qt::AlignCenter);
+        m_grid->addColumn(QStringLiteral("vsegoChasov"), QStringLiteral(" Всего часов"))
+            .setWidth(27)
+            .setVerticalTitle()
+            .setBold()
+            .setBackground(QColor(0xcc, 0xff, 0xcc))
+            .setAlignment(Qt::AlignCenter)
+            .setFooter(GridColumn::Footer::Sum)
+            .setFooterAlignment(Qt::AlignCenter);
+        m_grid->addColumn(QStringLiteral("Vedomost"), QStringLiteral(" Ведомость"))
+            .setWidth(24)
+            .setVerticalTitle()
+            .setCheckBox();
+        m_grid->addColumn(QStringLiteral("plan_fakt"), QStringLiteral("План / факт"))
+            .setWidth(70)
+            .setReadOnly()
+            .setAlignment(Qt::AlignCenter);
+        m_grid->addButtonColumn(QStringLiteral("Удалить запись"))
+            .setWidth(30)
+            .setVerticalTitle()
+            .setButton(QStringLiteral("✖"));
+        m_grid->addColumn(QStringLiteral("gr_kons"), QStringLiteral("Групповые")).setWidth(22); // not in the dataset
+        m_grid->setQuery(m_rows.get());
+        m_rows->open();
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        view()->setFocus();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_grid = nullptr;
+        m_rows.reset();
+        m_teachers.reset();
+        m_connection.reset();
+        m_db.reset();
+    }
+
+    void currentRowsFollowEachOther()
+    {
+        QCOMPARE(m_grid->currentRow(), 0);
+        m_rows->setCurrentRow(3);
+        QCOMPARE(m_grid->currentRow(), 3);
+        QSignalSpy clicks(m_grid, &DataGrid::cellClicked);
+        int rowSeenOnClick = -1;
+        connect(m_grid, &DataGrid::cellClicked, this, [&] { rowSeenOnClick = m_rows->currentRow(); });
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(1, Labs));
+        QCOMPARE(m_rows->currentRow(), 1);
+        QCOMPARE(clicks.count(), 1);
+        QCOMPARE(clicks.at(0), (QVariantList{1, int(Labs)}));
+        QCOMPARE(rowSeenOnClick, 1);
+        QTest::keyClick(view(), Qt::Key_Up);
+        QCOMPARE(m_rows->currentRow(), 0);
+    }
+
+    // Typing into a cell, the footer following at once, and moving away posting the row.
+    void typingAndPosting()
+    {
+        MessageRecorder messages;
+        QCOMPARE(m_grid->footerText(Lectures), QStringLiteral("23.5"));
+        m_grid->setCurrentColumn(Lectures);
+        typeIntoCell(QStringLiteral("1 2"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // Refused at the cell: the editor stays open and nothing reached the dataset.
+        QVERIFY(m_grid->isEditingCell());
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("3,5"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(!m_grid->isEditingCell());
+        QCOMPARE(m_rows->state(), Query::State::Edit);
+        QCOMPARE(m_rows->value(0, field("n_lk")).toDouble(), 3.5);
+        QCOMPARE(m_grid->footerText(Lectures), QStringLiteral("25"));
+        QCOMPARE(m_grid->footerText(Total), QStringLiteral("42.5"));
+
+        QTest::keyClick(view(), Qt::Key_Down);
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+        QCOMPARE(m_rows->currentRow(), 1);
+        Query check(m_connection.get(), QStringLiteral("check"));
+        check.setSql(QStringLiteral("SELECT n_lk FROM PLAM WHERE id_teacher = 10 AND id_educ_sh = 7 ORDER BY id_plam"));
+        check.open();
+        QCOMPARE(check.fieldByName(QStringLiteral("n_lk")).asFloat(), 3.5);
+        QVERIFY(messages.boxes().isEmpty());
+    }
+
+    // A post the server rejects keeps the grid on the row, in edit state, with the user's values.
+    void rejectedPostKeepsTheRow()
+    {
+        MessageRecorder messages;
+        m_grid->setCurrentColumn(Labs);
+        typeIntoCell(QStringLiteral("7"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_rows->state(), Query::State::Edit);
+        // Another user changes the same row meanwhile.
+        m_db->exec(QStringLiteral("UPDATE PLAM SET n_lb = 9 WHERE id_plam = %1")
+                       .arg(m_rows->value(0, field("id_plam")).toInt()));
+
+        QTest::keyClick(view(), Qt::Key_Down);
+        QCOMPARE(messages.count(), 1);
+        QCOMPARE(messages.boxes().at(0).caption, QStringLiteral("PLAM"));
+        QCOMPARE(messages.boxes().at(0).icon, Messages::Icon::Error);
+        QCOMPARE(m_rows->currentRow(), 0);
+        QCOMPARE(m_grid->currentRow(), 0);
+        QVERIFY(view()->selectionModel()->isSelected(view()->model()->index(0, Labs)));
+        QCOMPARE(m_rows->state(), Query::State::Edit);
+        QCOMPARE(m_rows->value(0, field("n_lb")).toDouble(), 7.0);
+        QCOMPARE(m_grid->footerText(Labs), QStringLiteral("19.5"));
+
+        // A click elsewhere fails the same way and clicks nothing.
+        QSignalSpy clicks(m_grid, &DataGrid::cellClicked);
+        QSignalSpy buttons(m_grid, &DataGrid::buttonClicked);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(2, Delete));
+        QCOMPARE(messages.count(), 2);
+        QCOMPARE(m_grid->currentRow(), 0);
+        QCOMPARE(clicks.count(), 0);
+        QCOMPARE(buttons.count(), 0);
+        QCOMPARE(m_rows->value(0, field("n_lb")).toDouble(), 7.0);
+    }
+
+    void buttonColumn()
+    {
+        QSignalSpy buttons(m_grid, &DataGrid::buttonClicked);
+        int rowSeenByHandler = -1;
+        connect(m_grid, &DataGrid::buttonClicked, this, [&] { rowSeenByHandler = m_rows->currentRow(); });
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(2, Delete));
+        QCOMPARE(buttons.count(), 1);
+        QCOMPARE(buttons.at(0), (QVariantList{2, int(Delete)}));
+        QCOMPARE(rowSeenByHandler, 2);
+        QVERIFY(!(view()->model()->flags(view()->model()->index(2, Delete)) & Qt::ItemIsEditable));
+        QCOMPARE(FindColumnByFieldName(m_grid, QString()), nullptr);
+    }
+
+    // Windows swallow keys through the hook; the grid itself never appends a row.
+    void keyHook()
+    {
+        QList<int> seen;
+        m_grid->setKeyDownHook([&](QKeyEvent* event) {
+            if (event->key() != Qt::Key_Control)
+                seen << event->key();
+            if ((event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier) ||
+                event->key() == Qt::Key_Insert)
+                return true;
+            if (event->key() == Qt::Key_Down) {
+                m_rows->next();
+                return true;
+            }
+            return false;
+        });
+        m_rows->setCurrentRow(3);
+        QTest::keyClick(view(), Qt::Key_Down);
+        QCOMPARE(m_grid->currentRow(), 4);
+        QTest::keyClick(view(), Qt::Key_Down); // the last row: nothing moves, nothing is added
+        QTest::keyClick(view(), Qt::Key_Insert);
+        QTest::keyClick(view(), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(m_rows->rowCount(), 5);
+        QCOMPARE(m_grid->currentRow(), 4);
+        QCOMPARE(seen, (QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Insert, Qt::Key_Delete}));
+
+        // Down while a cell is being edited: the typed value is in the dataset before the hook moves.
+        m_rows->setCurrentRow(1);
+        m_grid->setCurrentColumn(Online);
+        typeIntoCell(QStringLiteral("4"));
+        QVERIFY(m_grid->isEditingCell());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(m_rows->currentRow(), 2);
+        QCOMPARE(m_rows->value(1, field("online")).toDouble(), 4.0);
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+    }
+
+    void readOnlySwitch()
+    {
+        m_grid->setCurrentColumn(Lectures);
+        m_grid->setReadOnly(true);
+        QTest::keyClicks(view(), QStringLiteral("5"));
+        QVERIFY(!m_grid->isEditingCell());
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(0, Sheet));
+        QCOMPARE(m_rows->value(0, field("Vedomost")).toBool(), true);
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+        m_grid->setReadOnly(false);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(0, Sheet));
+        QCOMPARE(m_rows->value(0, field("Vedomost")).toBool(), false);
+        QCOMPARE(m_rows->state(), Query::State::Edit);
+    }
+
+    void findColumnByFieldName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("column");
+        QTest::newRow("exact") << QStringLiteral("n_lk") << int(Lectures);
+        QTest::newRow("other case") << QStringLiteral("N_LK") << int(Lectures);
+        QTest::newRow("mixed case") << QStringLiteral("vedomost") << int(Sheet);
+        QTest::newRow("lookup field") << QStringLiteral("TFIO") << int(Teacher);
+        QTest::newRow("field without a column") << QStringLiteral("id_teacher") << -1;
+        QTest::newRow("column without a bound field") << QStringLiteral("gr_kons") << -1;
+        QTest::newRow("button column's empty name") << QString() << -1;
+        QTest::newRow("button column's title") << QStringLiteral("Удалить запись") << -1;
+    }
+    void findColumnByFieldName()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, column);
+        // Found alike while the dataset is closed (its declared fields) and open.
+        for (bool open : {false, true}) {
+            open ? m_rows->open() : m_rows->close();
+            GridColumn* found = FindColumnByFieldName(m_grid, name);
+            QCOMPARE(found ? found->index() : -1, column);
+        }
+    }
+
+    void findColumnRenamesAndHides()
+    {
+        m_grid->addColumn(QStringLiteral("n_lk"), QStringLiteral("Второй")); // the first one wins
+        QCOMPARE(FindColumnByFieldName(m_grid, QStringLiteral("N_LK"))->index(), int(Lectures));
+        FindColumnByFieldName(m_grid, QStringLiteral("n_lb"))->setTitle(QStringLiteral("Лаб. работы"));
+        QCOMPARE(view()->model()->headerData(Labs, Qt::Horizontal).toString(), QStringLiteral("Лаб. работы"));
+        FindColumnByFieldName(m_grid, QStringLiteral("online"))->setVisible(false);
+        QVERIFY(view()->isColumnHidden(Online));
+        QVERIFY(m_grid->footer()->cellRect(Online).isEmpty());
+    }
+
+    void findDialog()
+    {
+        m_grid->setCurrentColumn(Teacher);
+        QTest::keyClick(view(), Qt::Key_F, Qt::ControlModifier);
+        GridFindDialog* dialog = m_grid->findChild<GridFindDialog*>();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        dialog->textEdit()->setText(QStringLiteral("иВАНОВ"));
+        QVERIFY(dialog->findNext());
+        QCOMPARE(m_rows->currentRow(), 4); // after the current row first
+        QVERIFY(dialog->findNext());
+        QCOMPARE(m_rows->currentRow(), 0); // then round to the top
+        dialog->textEdit()->setText(QStringLiteral("Никто"));
+        QVERIFY(!dialog->findNext());
+        QCOMPARE(m_rows->currentRow(), 0);
+        QCOMPARE(m_grid->currentColumn(), int(Teacher));
+    }
+
+    // Vertical titles fit the title row; the footer lines up with the columns while they are
+    // resized, moved and scrolled. The picture is left for a look at /tmp/plam_data_grid.png.
+    void titlesAndFooterLayout()
+    {
+        QHeaderView* header = view()->horizontalHeader();
+        const QFontMetrics metrics(header->font());
+        QVERIFY(header->height() >= metrics.horizontalAdvance(QStringLiteral("Лабораторные")) + 4);
+        QVERIFY(header->height() < metrics.horizontalAdvance(QStringLiteral("Лабораторные")) + 30);
+        QCOMPARE(header->model()->headerData(Total, Qt::Horizontal).toString(), QStringLiteral(" Всего часов"));
+        QVERIFY(m_grid->column(Total)->hasVerticalTitle());
+        QVERIFY(!m_grid->column(Teacher)->hasVerticalTitle());
+
+        // Widths fit the grid: the visible columns fill the rows' width exactly.
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c)
+            total += header->isSectionHidden(c) ? 0 : header->sectionSize(c);
+        QCOMPARE(total, view()->viewport()->width());
+        QVERIFY(header->sectionSize(Teacher) > 8 * header->sectionSize(Lectures));
+        QCOMPARE(m_grid->footerText(Teacher), QStringLiteral("Всего:  "));
+        QCOMPARE(m_grid->footerText(Online), QStringLiteral("5"));
+        QCOMPARE(m_grid->footerText(PlanFact), QString());
+
+        const QString path = QDir::temp().filePath(QStringLiteral("plam_data_grid.png"));
+        QVERIFY(m_grid->grab().save(path));
+
+        // Each footer cell spans exactly its column's visible part.
+        const auto aligned = [&] {
+            GridFooter* footer = m_grid->footer();
+            const int viewportLeft = view()->viewport()->mapTo(m_grid, QPoint()).x();
+            const int viewportRight = viewportLeft + view()->viewport()->width() - 1;
+            int checked = 0;
+            for (int c = 0; c < header->count(); ++c) {
+                const QRect cell = footer->cellRect(c);
+                const int left = viewportLeft + view()->columnViewportPosition(c);
+                const int right = left + view()->columnWidth(c) - 1;
+                if (view()->isColumnHidden(c) || right < viewportLeft || left > viewportRight) {
+                    if (!cell.isEmpty())
+                        return false;
+                    continue;
+                }
+                const int cellLeft = footer->mapTo(m_grid, cell.topLeft()).x();
+                if (cellLeft != qMax(left, viewportLeft) || cellLeft + cell.width() - 1 != qMin(right, viewportRight))
+                    return false;
+                ++checked;
+            }
+            return checked > 0;
+        };
+        QVERIFY(aligned());
+        header->moveSection(header->visualIndex(Online), 1);
+        QVERIFY(aligned());
+        m_grid->setFitColumnWidths(false);
+        m_grid->column(Teacher)->setWidth(900);
+        QTRY_VERIFY(view()->horizontalScrollBar()->maximum() > 0);
+        view()->horizontalScrollBar()->setValue(200);
+        QVERIFY(aligned());
+        QVERIFY(m_grid->footer()->cellRect(Teacher).width() < 900);
+        QVERIFY(m_grid->grab().save(QDir::temp().filePath(QStringLiteral("plam_data_grid_scrolled.png"))));
+    }
+};
+
+QTEST_MAIN(TestDataGrid)
+#include "test_data_grid.moc"
