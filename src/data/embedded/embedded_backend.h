@@ -42,6 +42,13 @@ public:
     qint64 lastInsertIdentity(const QString& table) override;
     QVector<TableColumn> tableColumns(const QString& table) override;
 
+    // The translation the adapter makes of a statement in this session (for diagnostics and
+    // benchmarks); execute() does the same before running it.
+    TsqlAdapter::Translation translate(const QString& statement)
+    {
+        return TsqlAdapter::translate(statement, adapterContext());
+    }
+
     Role role() const { return m_role; }
     const QString& login() const { return m_login; }
     const QString& dateFormat() const { return m_dateFormat; }

@@ -7,6 +7,11 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 using Token = TsqlToken;
@@ -72,7 +77,38 @@ bool isIdentifierChar(QChar c)
     return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
-using WordSet = QSet<QString>;
+// A fixed set of ASCII key words, looked up without regard to case and without allocating:
+// the adapter asks it for nearly every word of every statement.
+class WordSet
+{
+public:
+    WordSet(std::initializer_list<const char*> words)
+    {
+        for (const char* word : words)
+            m_words.emplace_back(word);
+        std::sort(m_words.begin(), m_words.end());
+    }
+    bool contains(const QString& word) const
+    {
+        char upper[32];
+        const qsizetype size = word.size();
+        if (size == 0 || size >= qsizetype(sizeof upper))
+            return false;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = word[i].unicode();
+            if (c >= 'a' && c <= 'z')
+                upper[i] = char(c - 'a' + 'A');
+            else if (c < 128)
+                upper[i] = char(c);
+            else
+                return false;
+        }
+        return std::binary_search(m_words.begin(), m_words.end(), std::string_view(upper, size_t(size)));
+    }
+
+private:
+    std::vector<std::string> m_words;
+};
 
 // T-SQL statements that start a second statement when they appear inside one.
 const WordSet& statementWords()

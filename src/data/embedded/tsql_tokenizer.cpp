@@ -58,9 +58,10 @@ public:
         if (m_text.contains(QChar(0)))
             throw DatabaseError(
                 QStringLiteral("The construct 'NUL character' is not supported by the embedded database."));
+        m_tokens.reserve(m_text.size() / 3 + 8);
         while (m_pos < m_text.size())
             next();
-        return m_tokens;
+        return std::move(m_tokens);
     }
 
 private:
@@ -74,7 +75,7 @@ private:
         token.value = value;
         token.national = national;
         token.position = start;
-        m_tokens.push_back(token);
+        m_tokens.push_back(std::move(token));
         m_pos = end;
     }
 

@@ -1,0 +1,267 @@
+// Every statement of the selection chains on the large benchmark university (plam-db init
+// --scale), timed one by one: the slowest must stay under 20 ms.
+#include "connection.h"
+#include "demo_university.h"
+#include "embedded_backend.h"
+#include "embedded_database.h"
+#include "field.h"
+#include "sql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Timing
+{
+    QString name;
+    double ms;
+    int rows;
+    double translateMs;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int scale = argc > 1 ? atoi(argv[1]) : 100;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZEL.db"));
+    QElapsedTimer build;
+    build.start();
+    {
+        auto owner = EmbeddedDatabase::create(path);
+        DemoOptions options;
+        options.scale = scale;
+        options.password = QStringLiteral("bench");
+        fillDemoUniversity(*owner, options);
+        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
+    }
+    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+
+    Connection c;
+    c.setDataDirectory(dir.path());
+    c.setConnectionText(ConnectionParameters::compose(QStringLiteral("bench"), QStringLiteral("bench"),
+                                                      QStringLiteral("ZEL"), QStringLiteral("embedded")));
+    c.open();
+    c.execute(QStringLiteral("SET DATEFORMAT dmy"));
+
+    std::vector<Timing> timings;
+    // A second session on the same file, to time the adapter's translation alone.
+    const auto translator = EmbeddedBackend::open(path, QStringLiteral("bench"), QStringLiteral("bench"));
+    const auto run = [&](const QString& name, const QString& statement) {
+        std::vector<double> times;
+        ResultSet result;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer t;
+            t.start();
+            result = c.execute(statement);
+            times.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(times.begin(), times.end());
+        std::vector<double> translations;
+        for (int i = 0; i < 51; ++i) {
+            QElapsedTimer t;
+            t.start();
+            translator->translate(statement);
+            translations.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(translations.begin(), translations.end());
+        timings.push_back({name, times[times.size() / 2], result.rowCount(), translations[translations.size() / 2]});
+        return result;
+    };
+    const auto text = [](const ResultSet& r, const char* column, int row = 0) {
+        return Field::textOf(r.at(row, r.indexOf(QString::fromLatin1(column))));
+    };
+
+    // The busiest department (most load rows) of the current year: the worst case of each list.
+    const QString y =
+        text(run(QStringLiteral("current year"), QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")),
+             "id_a_year");
+    const QString w =
+        text(run(QStringLiteral("current half-year"), QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")),
+             "id_ws");
+    const auto owner = EmbeddedBackend::openAsOwner(path);
+    const ResultSet busiest = owner->execute(QStringLiteral("SELECT TOP (1) e.id_kafedra FROM PLAM p JOIN educ_sh e ON "
+                                                            "e.id_educ_sh = p.id_educ_sh WHERE e.id_a_year = ") +
+                                             y + QStringLiteral(" GROUP BY e.id_kafedra ORDER BY COUNT(*) DESC"));
+    const QString k = text(busiest, "id_kafedra");
+    const QString user = text(owner->execute(QStringLiteral("SELECT TOP (1) id_login FROM User_Kafedra")), "id_login");
+
+    run(QStringLiteral("rights"),
+        QStringLiteral("exec SP_user_prog  @id_ZEL_user=") + user + QStringLiteral(", @id_prog_list=29"));
+    run(QStringLiteral("departments"),
+        QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
+                       "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =") +
+            user + QStringLiteral(" ORDER BY Kafedra.f1"));
+    run(QStringLiteral("teachers (fixed)"),
+        QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, ") + k + QStringLiteral(")"));
+    run(QStringLiteral("filling period"),
+        QStringLiteral("SELECT Convert(nvarchar(10),begDate, 104) as begDate, Convert(nvarchar(10),endDate, 104) as "
+                       "endDate  FROM V_plamPermiss  WHERE id_a_year = ") +
+            y + QStringLiteral(" and id_ws = ") + w + QStringLiteral(" and id_kafedra= ") + k);
+    const ResultSet semesters = run(
+        QStringLiteral("semesters"),
+        QStringLiteral("SELECT dbo.semester.id_semester, dbo.semester.p43 FROM dbo.educ_sh INNER JOIN dbo.semester ON "
+                       "dbo.educ_sh.id_semester = dbo.semester.id_semester WHERE dbo.educ_sh.id_a_year =") +
+            y + QStringLiteral(" AND dbo.educ_sh.id_kafedra =") + k + QStringLiteral(" AND dbo.semester.id_w_s =") + w +
+            QStringLiteral(" AND dbo.educ_sh.isSelect = 0 GROUP BY dbo.semester.id_semester, dbo.semester.p43, "
+                           "dbo.semester.id_w_s"));
+    run(QStringLiteral("permission"), QStringLiteral("SELECT colors FROM V_plamPermiss  WHERE id_a_year =") + y +
+                                          QStringLiteral(" and id_ws =") + w + QStringLiteral(" and id_kafedra=") + k);
+    if (semesters.rowCount() > 0) {
+        const QString s = text(semesters, "id_semester");
+        const ResultSet faculties =
+            run(QStringLiteral("structural units"),
+                QStringLiteral("exec SP_plam_faculty @id_a_year =") + y + QStringLiteral(", @id_w_s =") + w +
+                    QStringLiteral(",\t@id_semester =") + s + QStringLiteral(", @id_kafedra =") + k);
+        const QString f = text(faculties, "id_faculty");
+        const ResultSet disciplines =
+            run(QStringLiteral("disciplines"),
+                QStringLiteral("exec SP_plam_discipline @id_a_year = ") + y + QStringLiteral(", @id_semester = ") + s +
+                    QStringLiteral(", @id_faculty =") + f + QStringLiteral(", @id_kafedra =") + k);
+        const QString d = text(disciplines, "id_discipline"), kr = text(disciplines, "Krdt");
+        const ResultSet exams =
+            run(QStringLiteral("forms of control"),
+                QStringLiteral("exec SP_plam_examination  @id_a_year =  ") + y + QStringLiteral(", @id_semester = ") +
+                    s + QStringLiteral(", @id_faculty = ") + f + QStringLiteral(", @id_kafedra = ") + k +
+                    QStringLiteral(", @id_discipline = ") + d + QStringLiteral(", @Krdt = ") + kr +
+                    QStringLiteral(", @isSelect=0"));
+        const QString e = text(exams, "id_examination");
+        const ResultSet groups =
+            run(QStringLiteral("groups"),
+                QStringLiteral("exec SP_plam_group  @id_a_year =") + y + QStringLiteral(", @id_semester =") + s +
+                    QStringLiteral(", @id_faculty =") + f + QStringLiteral(", @id_kafedra =") + k +
+                    QStringLiteral(", @id_discipline =") + d + QStringLiteral(", @Krdt =") + kr +
+                    QStringLiteral(", @id_examination =") + e);
+        const QString g = text(groups, "id_group"), es = text(groups, "id_educ_sh");
+        run(QStringLiteral("planned students"),
+            QStringLiteral(
+                "SELECT dbo.PLAM_gr_kolst.kol_b , dbo.PLAM_gr_kolst.kol_k, "
+                "(dbo.PLAM_gr_kolst.kol_b+dbo.PLAM_gr_kolst.kol_k) As kol_vsego_plan, dbo.PLAM_gr_kolst.id_group, "
+                "dbo.g_r_y.id_a_year FROM dbo.PLAM_gr_kolst INNER JOIN   dbo.g_r_y  ON dbo.PLAM_gr_kolst.id_rate = "
+                "dbo.g_r_y.id_rate AND dbo.PLAM_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =") +
+                y + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") + g);
+        const ResultSet rows = run(QStringLiteral("load rows"), QStringLiteral("Select * From plam Where id_educ_sh=") +
+                                                                    es + QStringLiteral(" AND id_group =") + g);
+        run(QStringLiteral("plan or fact"),
+            QStringLiteral("SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE id_a_year = ") + y +
+                QStringLiteral(" AND id_kafedra = ") + k + QStringLiteral(" AND endDate >= GETDATE()"));
+        if (rows.rowCount() > 0)
+            run(QStringLiteral("delete check"),
+                QStringLiteral("exec SP_plam_check   @id_a_year=") + y + QStringLiteral(" ,@id_semester =") + s +
+                    QStringLiteral(" ,@id_group = ") + g + QStringLiteral(" ,@id_examination = ") + e +
+                    QStringLiteral(" ,@id_discipline  = ") + d + QStringLiteral(" ,@kredits = ") + kr +
+                    QStringLiteral(" ,@id_teacher = ") + text(rows, "id_teacher") + QStringLiteral(" ,@isSelect =0"));
+    }
+
+    // The elective chain for the department's first teacher with a stream.
+    const ResultSet streamsOwner =
+        owner->execute(QStringLiteral("SELECT TOP (1) id_teacher, id_w_s, id_f_educ, id_o_z, id_discipline, kredit, "
+                                      "id_examination, subgroup FROM PLAMkrdt WHERE id_a_year = ") +
+                       y + QStringLiteral(" AND id_kafedra = ") + k);
+    if (streamsOwner.rowCount() > 0) {
+        const QString t = text(streamsOwner, "id_teacher"), ws = text(streamsOwner, "id_w_s"),
+                      fe = text(streamsOwner, "id_f_educ"), oz = text(streamsOwner, "id_o_z"),
+                      d = text(streamsOwner, "id_discipline"), kr = text(streamsOwner, "kredit"),
+                      e = text(streamsOwner, "id_examination"), sg = text(streamsOwner, "subgroup");
+        run(QStringLiteral("teachers (elective)"),
+            QStringLiteral("SELECT id_teacher, t_fio FROM GetTFIO_with_pps(4, ") + k + QStringLiteral(")"));
+        run(QStringLiteral("forms of education"),
+            QStringLiteral("exec SP_PLAM_f_educ @id_a_year =") + y + QStringLiteral(" ,@id_w_s =") + ws +
+                QStringLiteral(" ,@id_kafedra =") + k + QStringLiteral(" ,@isSelect =1"));
+        run(QStringLiteral("elective disciplines"),
+            QStringLiteral("exec SP_plam_discipline   @id_a_year =") + y + QStringLiteral(" ,@id_w_s =") + ws +
+                QStringLiteral(" ,@id_kafedra =") + k + QStringLiteral(" ,@id_teacher =") + t +
+                QStringLiteral(" ,@id_f_educ  =") + fe + QStringLiteral(" ,@isSelect =1"));
+        run(QStringLiteral("elective forms of control"),
+            QStringLiteral("exec SP_plam_examination   @id_a_year =") + y + QStringLiteral(", @id_w_s =") + ws +
+                QStringLiteral(", @id_kafedra =") + k + QStringLiteral(", @id_teacher =") + t +
+                QStringLiteral(", @id_f_educ  =") + fe + QStringLiteral(", @id_discipline =") + d +
+                QStringLiteral(", @Krdt =") + kr + QStringLiteral(", @isSelect= 1"));
+        run(QStringLiteral("streams"),
+            QStringLiteral("EXEC GetKPVPLAM   @id_a_year =") + y + QStringLiteral(", @id_w_s =") + ws +
+                QStringLiteral(", @id_kafedra =") + k + QStringLiteral(", @id_discipline =") + d +
+                QStringLiteral(", @id_teacher =") + t + QStringLiteral(", @id_examination =") + e +
+                QStringLiteral(", @id_o_z =") + oz + QStringLiteral(", @kredit =") + kr +
+                QStringLiteral(", @id_f_educ =") + fe);
+        run(QStringLiteral("curriculum hours"),
+            QStringLiteral("exec SP_plam_chas_educSh  @id_a_year =") + y + QStringLiteral(", @id_w_s =") + ws +
+                QStringLiteral(", @id_kafedra =") + k + QStringLiteral(", @id_discipline  =") + d +
+                QStringLiteral(", @id_examination =") + e + QStringLiteral(", @kredit=") + kr +
+                QStringLiteral(", @id_f_educ =") + fe + QStringLiteral(", @isSelect =1"));
+        run(QStringLiteral("registered students"),
+            QStringLiteral("exec SP_PLAM_kol_st   @id_a_year=") + y + QStringLiteral(", @id_w_s=") + ws +
+                QStringLiteral(", @id_teacher=") + t + QStringLiteral(", @subgroup=") + sg +
+                QStringLiteral(", @id_f_educ=") + fe + QStringLiteral(", @id_discipline=") + d +
+                QStringLiteral(", @id_examination=") + e + QStringLiteral(", @isSelect=1"));
+        run(QStringLiteral("credit load rows"),
+            QStringLiteral("SELECT * FROM PLAMkrdt Where id_a_year =") + y + QStringLiteral(" AND id_w_s =") + ws +
+                QStringLiteral(" AND id_f_educ =") + fe + QStringLiteral(" AND id_o_z =") + oz +
+                QStringLiteral(" AND id_kafedra =") + k + QStringLiteral(" AND id_teacher =") + t +
+                QStringLiteral(" AND id_discipline =") + d + QStringLiteral(" AND kredit =") + kr +
+                QStringLiteral(" AND id_examination =") + e + QStringLiteral(" AND subGroup=") + sg);
+        run(QStringLiteral("stream student count"),
+            QStringLiteral("SELECT COUNT(*) AS kol_vsego, 0 AS kol_b, 0 AS kol_k FROM (SELECT TOP (100) PERCENT "
+                           "dbo.DisciplineForStudent.id_student FROM dbo.semester INNER JOIN dbo.DisciplineForStudent "
+                           "ON dbo.semester.id_semester = dbo.DisciplineForStudent.id_ins_semester GROUP BY "
+                           "dbo.DisciplineForStudent.subgroup, dbo.DisciplineForStudent.id_student, "
+                           "dbo.DisciplineForStudent.id_ins_year, dbo.DisciplineForStudent.id_discipline, "
+                           "dbo.DisciplineForStudent.id_teacher, dbo.DisciplineForStudent.id_examination, "
+                           "dbo.semester.id_w_s HAVING dbo.DisciplineForStudent.subgroup =") +
+                sg + QStringLiteral(" AND dbo.DisciplineForStudent.id_ins_year = ") + y +
+                QStringLiteral(" AND dbo.DisciplineForStudent.id_discipline =") + d +
+                QStringLiteral(" AND dbo.DisciplineForStudent.id_teacher =") + t +
+                QStringLiteral(" AND dbo.DisciplineForStudent.id_examination =") + e +
+                QStringLiteral(" AND dbo.semester.id_w_s =") + ws +
+                QStringLiteral(" ORDER BY dbo.DisciplineForStudent.id_student) AS TT"));
+        run(QStringLiteral("next stream number"),
+            QStringLiteral("SELECT ISNULL(subgroup_max, 0) AS subgroup_max FROM (SELECT TOP (1) MAX(subgroup) AS "
+                           "subgroup_max FROM dbo.PLAMkrdt WHERE id_a_year =") +
+                y + QStringLiteral(" and id_teacher =") + t + QStringLiteral(") AS TT"));
+        run(QStringLiteral("kinds of activity"), QStringLiteral("Exec GetVidZaniatiyFromEducSH  @id_a_year=") + y +
+                                                     QStringLiteral(", @id_kafedra =") + k +
+                                                     QStringLiteral(", @id_discipline=") + d);
+        run(QStringLiteral("stream structural units"),
+            QStringLiteral("SP_PLAM_faculty_select @id_a_year =") + y + QStringLiteral(", @id_w_s =") + ws +
+                QStringLiteral(", @id_kafedra = ") + k + QStringLiteral(", @Krdt = ") + kr +
+                QStringLiteral(", @id_discipline =") + d + QStringLiteral(", @isSelect = 1"));
+    }
+    run(QStringLiteral("staff teachers"),
+        QStringLiteral("exec SP_PLAM_teacher_select @id_a_year =") + y + QStringLiteral(", @id_kafedra =") + k);
+    run(QStringLiteral("forms of education (staff)"),
+        QStringLiteral("SELECT dbo.f_educ.id_f_educ, dbo.f_educ.p108 FROM dbo.specialityV INNER JOIN dbo.f_educ ON "
+                       "dbo.specialityV.p108 = dbo.f_educ.p108 INNER JOIN dbo.educ_sh ON dbo.specialityV.id_speciality "
+                       "= dbo.educ_sh.id_speciality WHERE dbo.educ_sh.id_kafedra = ") +
+            k + QStringLiteral(" AND dbo.educ_sh.id_a_year = ") + y +
+            QStringLiteral(" GROUP BY dbo.f_educ.id_f_educ, dbo.f_educ.p108"));
+    run(QStringLiteral("staff rows"), QStringLiteral("SELECT * FROM PLAM_pps WHERE  id_kafedra=") + k +
+                                          QStringLiteral(" AND id_a_year =") + y + QStringLiteral(" AND id_kassa =1"));
+    run(QStringLiteral("schedule"), QStringLiteral("SELECT * FROM V_plamPermiss WHERE id_a_year =") + y +
+                                        QStringLiteral(" and id_ws =") + w + QStringLiteral(" Order By f1"));
+    run(QStringLiteral("additional load"), QStringLiteral("SELECT * FROM PLAMDop WHERE id_a_year =") + y +
+                                               QStringLiteral(" and id_ws =") + w +
+                                               QStringLiteral(" and id_kassa =1 and id_kafedra = ") + k);
+
+    std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.ms > b.ms; });
+    std::printf("statement (median of 7 runs), slowest first; the translation's share of its time:\n");
+    double statementMs = 0, translateMs = 0, worstShare = 0;
+    for (const Timing& t : timings) {
+        std::printf("  %8.3f ms  %6d rows  translate %5.1f%%  %s\n", t.ms, t.rows, 100 * t.translateMs / t.ms,
+                    qPrintable(t.name));
+        statementMs += t.ms;
+        translateMs += t.translateMs;
+        worstShare = std::max(worstShare, t.translateMs / t.ms);
+    }
+    std::printf("slowest: %.3f ms (%s); target: none over 20 ms\n", timings.front().ms,
+                qPrintable(timings.front().name));
+    std::printf("translation: %.1f%% of the statements' whole time (largest share %.1f%%); target: under 5%%\n",
+                100 * translateMs / statementMs, 100 * worstShare);
+    return 0;
+}
