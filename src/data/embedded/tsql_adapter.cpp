@@ -986,12 +986,13 @@ private:
         stripChain(chain);
         const int after = chain.last + 1;
         const bool single = chain.parts.size() - chain.kept == 1;
-        const QString builtin = single && isType(chain.last, Type::Word) ? chain.name.toUpper() : QString();
+        const bool builtinName = single && isType(chain.last, Type::Word);
         if (!isType(after, Type::LeftParen)) {
-            if (builtin == QLatin1String("ISNULL"))
+            if (builtinName && chain.name.compare(QLatin1String("ISNULL"), Qt::CaseInsensitive) == 0)
                 syntaxError(sig(chain.last));
             return after;
         }
+        const QString builtin = builtinName ? chain.name.toUpper() : QString();
         if (isTablePosition(chain.first))
             return tableFunction(chain, after);
         if (builtin == QLatin1String("ISNULL")) {
