@@ -245,20 +245,18 @@ void Query::open()
     m_fields = fields;
     m_fieldByName = byName;
     m_rowCount = result.rowCount();
-    m_stride = columns + calculated;
-    if (calculated == 0) {
-        m_values = std::move(result.values);
-    } else {
-        m_values.clear();
-        m_values.reserve(qsizetype(m_rowCount) * m_stride);
-        for (int r = 0; r < m_rowCount; ++r) {
-            for (int c = 0; c < columns; ++c)
-                m_values.append(std::move(result.values[r * columns + c]));
-            for (const FieldInfo& info : m_fields)
-                if (info.def.kind == FieldDef::Kind::Calculated)
-                    m_values.append(nullOfKind(info.kind));
-        }
+    m_data = std::move(result.data);
+    while (m_data.size() < columns) // a result without rows may carry no column data
+        m_data.append(ValueColumn(result.columns[m_data.size()].kind));
+    for (const FieldInfo& info : m_fields) {
+        if (info.def.kind != FieldDef::Kind::Calculated)
+            continue;
         // Calculated slots follow the columns in declaration order.
+        ValueColumn column(info.kind);
+        column.reserve(m_rowCount);
+        for (int r = 0; r < m_rowCount; ++r)
+            column.appendNull();
+        m_data.append(std::move(column));
     }
     m_hasCalculated = calculated > 0;
     m_current = m_rowCount > 0 ? 0 : -1;
@@ -280,7 +278,7 @@ void Query::close()
     if (m_state == State::Inactive)
         return;
     Q_EMIT aboutToClose();
-    m_values.clear();
+    m_data.clear();
     m_rowCount = 0;
     m_current = -1;
     m_eof = m_bof = true;
@@ -435,7 +433,7 @@ void Query::setValue(int fieldIndex, const QVariant& value)
     if (m_calcRow >= 0) {
         if (info.def.kind != FieldDef::Kind::Calculated)
             raise(QStringLiteral("Field '%1' cannot be modified while fields are calculated.").arg(info.def.name));
-        slot(m_calcRow, info.storage) = coerce(info, value);
+        setSlot(m_calcRow, info.storage, coerce(info, value));
         return;
     }
     if (!isEditing())
@@ -464,12 +462,11 @@ void Query::setValue(int fieldIndex, const QVariant& value)
 void Query::writeField(int row, int fieldIndex, QVariant value, bool fromCalculation)
 {
     const FieldInfo& info = m_fields[fieldIndex];
-    QVariant coerced = coerce(info, value);
-    QVariant& stored = slot(row, info.storage);
-    if (sameValue(stored, coerced))
+    const QVariant coerced = coerce(info, value);
+    const QVariant old = slot(row, info.storage);
+    if (sameValue(old, coerced))
         return;
-    const QVariant old = stored;
-    stored = std::move(coerced);
+    setSlot(row, info.storage, coerced);
     if (!fromCalculation)
         m_modified = true;
     invalidateIndexes();
@@ -633,13 +630,8 @@ void Query::setState(State state)
 void Query::insertRowAt(int row)
 {
     Q_EMIT rowAboutToBeInserted(row);
-    QVector<QVariant> blank(m_stride);
-    for (const FieldInfo& info : m_fields)
-        if (info.storage >= 0)
-            blank[info.storage] = nullOfKind(info.kind);
-    m_values.insert(qsizetype(row) * m_stride, blank.size(), QVariant());
-    for (int s = 0; s < m_stride; ++s)
-        m_values[qsizetype(row) * m_stride + s] = blank[s];
+    for (ValueColumn& column : m_data)
+        column.insertNull(row);
     ++m_rowCount;
     invalidateIndexes();
     Q_EMIT rowInserted(row);
@@ -648,7 +640,8 @@ void Query::insertRowAt(int row)
 void Query::removeRowAt(int row)
 {
     Q_EMIT rowAboutToBeRemoved(row);
-    m_values.remove(qsizetype(row) * m_stride, m_stride);
+    for (ValueColumn& column : m_data)
+        column.remove(row);
     --m_rowCount;
     invalidateIndexes();
     Q_EMIT rowRemoved(row);
@@ -699,7 +692,9 @@ void Query::edit()
         insert();
         return;
     }
-    m_original = m_values.mid(qsizetype(m_current) * m_stride, m_stride);
+    m_original.resize(m_data.size());
+    for (int s = 0; s < m_data.size(); ++s)
+        m_original[s] = slot(m_current, s);
     m_modified = false;
     setState(State::Edit);
 }
@@ -744,10 +739,9 @@ void Query::cancel()
             const FieldInfo& info = m_fields[i];
             if (info.storage < 0 || info.storage >= original.size())
                 continue;
-            QVariant& stored = slot(m_current, info.storage);
-            if (!sameValue(stored, original[info.storage])) {
-                const QVariant old = stored;
-                stored = original[info.storage];
+            const QVariant old = slot(m_current, info.storage);
+            if (!sameValue(old, original[info.storage])) {
+                setSlot(m_current, info.storage, original[info.storage]);
                 Q_EMIT valueChanged(m_current, i, old);
             }
         }

@@ -2,6 +2,7 @@
 
 #include "field.h"
 #include "result_set.h"
+#include "value_column.h"
 
 #include <QHash>
 #include <QObject>
@@ -127,8 +128,8 @@ private:
     [[noreturn]] void raise(const QString& message) const;
     QString errorText(const QString& message) const;
     void requireOpen(const char* operation) const;
-    QVariant& slot(int row, int storage) { return m_values[row * m_stride + storage]; }
-    const QVariant& slot(int row, int storage) const { return m_values[row * m_stride + storage]; }
+    QVariant slot(int row, int storage) const { return m_data[storage].value(row); }
+    void setSlot(int row, int storage, const QVariant& value) { m_data[storage].set(row, value); }
     QVariant readField(int row, int fieldIndex) const;
     void writeField(int row, int fieldIndex, QVariant value, bool fromCalculation);
     QVariant coerce(const FieldInfo& info, const QVariant& value) const;
@@ -147,8 +148,7 @@ private:
     QVector<FieldDef> m_declared;
     QVector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName; // lower-case name -> index
-    QVector<QVariant> m_values;        // row-major, m_stride slots a row
-    int m_stride = 0;
+    QVector<ValueColumn> m_data;       // one per result column, then one per calculated field
     int m_rowCount = 0;
     int m_current = -1;
     bool m_eof = true;

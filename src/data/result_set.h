@@ -1,16 +1,19 @@
 #pragma once
 
+#include "column_kind.h"
+#include "value_column.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 
-// The first result set of a statement, fetched whole: column names and kinds, then the rows.
-// Values are typed QVariants (qlonglong, double, bool, QString, QDate, QDateTime, QByteArray);
-// SQL NULL is a null QVariant of the column's type.
+// The first result set of a statement, fetched whole: column names and kinds, then the values
+// of each column (stored by kind). Read as typed QVariants (qlonglong, double, bool, QString,
+// QDate, QDateTime, QByteArray); SQL NULL is a null QVariant of the column's type.
 struct ResultSet
 {
-    enum class ColumnKind { Integer, Float, Boolean, Text, Date, DateTime, Binary, Unknown };
+    using ColumnKind = ::ColumnKind;
 
     struct Column
     {
@@ -19,13 +22,19 @@ struct ResultSet
     };
 
     QVector<Column> columns;
-    // Row-major storage: value of row r, column c is values[r * columns.size() + c].
-    QVector<QVariant> values;
-    bool hasResult = false; // false for a statement that returned no result set at all
+    QVector<ValueColumn> data; // one per column, all of the same length
+    bool hasResult = false;    // false for a statement that returned no result set at all
 
     int columnCount() const { return int(columns.size()); }
-    int rowCount() const { return columns.isEmpty() ? 0 : int(values.size() / columns.size()); }
-    const QVariant& at(int row, int column) const { return values[row * columns.size() + column]; }
+    int rowCount() const { return data.isEmpty() ? 0 : int(data.first().size()); }
+    QVariant at(int row, int column) const { return data[column].value(row); }
+    // Appends a value to a column (the back ends fill a row column by column).
+    void append(int column, const QVariant& value)
+    {
+        while (data.size() < columns.size())
+            data.append(ValueColumn(columns[data.size()].kind));
+        data[column].append(value);
+    }
     int indexOf(const QString& name) const
     {
         for (int i = 0; i < columns.size(); ++i)

@@ -156,7 +156,9 @@ private Q_SLOTS:
         // A call that starts with the bare procedure name runs like the same call with exec.
         const ResultSet bare = connection->execute(QStringLiteral("SP_echo @a =5, @c ='y'"));
         const ResultSet exec = connection->execute(QStringLiteral("exec SP_echo @a =5, @c ='y'"));
-        QCOMPARE(bare.values, exec.values);
+        QCOMPARE(bare.rowCount(), exec.rowCount());
+        for (int c = 0; c < bare.columnCount(); ++c)
+            QCOMPARE(bare.at(0, c), exec.at(0, c));
         QCOMPARE(bare.at(0, 0).toInt(), 5);
         QVERIFY(bare.at(0, 1).isNull());
         QCOMPARE(bare.at(0, 2).toString(), QStringLiteral("y"));

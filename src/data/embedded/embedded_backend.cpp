@@ -261,7 +261,20 @@ QVariant readValue(sqlite3_stmt* stmt, int column, int storage, ResultSet::Colum
     }
 }
 
-// Steps a prepared statement to its end and collects what it returns.
+// Day number and wall-clock milliseconds of ISO date text, straight from its bytes.
+bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wallClockMs)
+{
+    QDate date;
+    QTime time;
+    if (!readIsoBytes(text, size, date, time))
+        return false;
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    julianDay = date.toJulianDay();
+    wallClockMs = (julianDay - kEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay();
+    return true;
+}
+
+// Steps a prepared statement to its end and collects what it returns, column by column.
 ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
 {
     ResultSet result;
@@ -269,15 +282,14 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
     result.hasResult = columns > 0;
     result.columns.resize(columns);
     QVector<bool> undecided(columns, false);
-    QVector<QVariant> nulls(columns);
     for (int c = 0; c < columns; ++c) {
         result.columns[c].name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         result.columns[c].kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
         undecided[c] = result.columns[c].kind == ResultSet::ColumnKind::Unknown;
-        nulls[c] = nullOfKind(result.columns[c].kind);
+        result.data.append(ValueColumn(result.columns[c].kind));
     }
-    // Text that a column repeats (a user name, a type, a date) shares one decoded value: each
-    // column keeps its recent texts in a small table indexed by a hash of the bytes.
+    // Text that a column repeats (a user name, a type) shares one decoded value: each column
+    // keeps its recent texts in a small table indexed by a hash of the bytes.
     struct Recent
     {
         std::vector<char> bytes;
@@ -286,47 +298,78 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
     };
     constexpr size_t kRecent = 16;
     std::vector<Recent> recent(size_t(columns) * kRecent);
+    std::vector<ResultSet::ColumnKind> kinds(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        kinds[size_t(c)] = result.columns[c].kind;
+    ValueColumn* data = result.data.data();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const qsizetype base = result.values.size();
-        if (base + columns > result.values.capacity())
-            result.values.reserve(qMax<qsizetype>(4096, result.values.capacity() * 2));
-        result.values.resize(base + columns);
-        QVariant* row = result.values.data() + base;
         for (int c = 0; c < columns; ++c) {
+            ValueColumn& column = data[c];
             const int storage = sqlite3_column_type(stmt, c);
             if (storage == SQLITE_NULL) {
-                row[c] = nulls[c];
+                column.appendNull();
                 continue;
             }
             if (undecided[c]) {
                 // An expression column takes the kind of its first non-null value.
                 result.columns[c].kind = kindOfStorage(storage);
+                kinds[size_t(c)] = result.columns[c].kind;
+                column.setKind(kinds[size_t(c)]);
                 undecided[c] = false;
-                nulls[c] = nullOfKind(result.columns[c].kind);
-                for (qsizetype r = 0; r < base / columns; ++r)
-                    result.values[r * columns + c] = nulls[c];
             }
-            const ResultSet::ColumnKind kind = result.columns[c].kind;
-            if (storage == SQLITE_TEXT && kind != ResultSet::ColumnKind::Integer &&
-                kind != ResultSet::ColumnKind::Float) {
-                const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                const size_t size = size_t(sqlite3_column_bytes(stmt, c));
-                size_t hash = size;
-                for (size_t i = 0; i < size; ++i)
-                    hash = hash * 31 + static_cast<unsigned char>(text[i]);
-                Recent& p = recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
-                if (p.valid && p.bytes.size() == size && std::memcmp(p.bytes.data(), text, size) == 0) {
-                    row[c] = p.value;
+            const ResultSet::ColumnKind kind = kinds[size_t(c)];
+            switch (kind) {
+            case ResultSet::ColumnKind::Integer:
+                if (storage == SQLITE_INTEGER) {
+                    column.appendInteger(sqlite3_column_int64(stmt, c));
                     continue;
                 }
-                p.bytes.assign(text, text + size);
-                p.value = readValue(stmt, c, storage, kind);
-                p.valid = true;
-                row[c] = p.value;
-                continue;
+                break;
+            case ResultSet::ColumnKind::Boolean:
+                if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                    column.appendInteger(sqlite3_column_double(stmt, c) != 0.0 ? 1 : 0);
+                    continue;
+                }
+                break;
+            case ResultSet::ColumnKind::Float:
+                if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                    column.appendFloat(sqlite3_column_double(stmt, c));
+                    continue;
+                }
+                break;
+            case ResultSet::ColumnKind::Date:
+            case ResultSet::ColumnKind::DateTime:
+                if (storage == SQLITE_TEXT) {
+                    qint64 day = 0, ms = 0;
+                    if (isoNumbers(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c), day, ms)) {
+                        column.appendInteger(kind == ResultSet::ColumnKind::Date ? day : ms);
+                        continue;
+                    }
+                }
+                break;
+            case ResultSet::ColumnKind::Text:
+                if (storage == SQLITE_TEXT) {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+                    const size_t size = size_t(sqlite3_column_bytes(stmt, c));
+                    size_t hash = size;
+                    for (size_t i = 0; i < size; ++i)
+                        hash = hash * 31 + static_cast<unsigned char>(text[i]);
+                    Recent& p = recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
+                    if (!(p.valid && p.bytes.size() == size && std::memcmp(p.bytes.data(), text, size) == 0)) {
+                        p.bytes.assign(text, text + size);
+                        p.value = QVariant(QString::fromUtf8(text, qsizetype(size)));
+                        p.valid = true;
+                    }
+                    column.append(p.value);
+                    continue;
+                }
+                break;
+            default:
+                break;
             }
-            row[c] = readValue(stmt, c, storage, kind);
+            column.append(readValue(stmt, c, storage, kind));
         }
     }
     if (rc != SQLITE_DONE)

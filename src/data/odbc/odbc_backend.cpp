@@ -432,11 +432,13 @@ ResultSet fetchAll(const Statement& statement, SQLSMALLINT columnCount)
     ResultSet result;
     result.hasResult = true;
     const std::vector<ColumnDescription> columns = describeColumns(statement, columnCount);
-    for (const ColumnDescription& column : columns)
+    for (const ColumnDescription& column : columns) {
         result.columns << column.column;
+        result.data << ValueColumn(column.column.kind);
+    }
     while (statement.fetch()) {
         for (SQLUSMALLINT i = 1; i <= SQLUSMALLINT(columnCount); ++i)
-            result.values << readValue(statement, i, columns[i - 1].column.kind);
+            result.append(i - 1, readValue(statement, i, columns[i - 1].column.kind));
     }
     return result;
 }

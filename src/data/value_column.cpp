@@ -1,0 +1,245 @@
+#include "value_column.h"
+
+#include "result_set.h"
+
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+bool isWholeNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Wall-clock milliseconds of a date-time, whatever its time spec.
+qint64 wallClockMs(const QDateTime& value)
+{
+    return QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
+}
+
+} // namespace
+
+ValueColumn::ValueColumn(ColumnKind kind) : m_kind(kind)
+{
+    switch (kind) {
+    case ColumnKind::Integer:
+    case ColumnKind::Boolean:
+    case ColumnKind::Date:
+    case ColumnKind::DateTime:
+        m_store = Store::Integer;
+        break;
+    case ColumnKind::Float:
+        m_store = Store::Float;
+        break;
+    default:
+        m_store = Store::Variant;
+        break;
+    }
+}
+
+bool ValueColumn::fits(const QVariant& value) const
+{
+    if (value.isNull() || m_store == Store::Variant)
+        return true;
+    switch (m_kind) {
+    case ColumnKind::Integer:
+        return isWholeNumber(value);
+    case ColumnKind::Boolean:
+        return value.typeId() == QMetaType::Bool;
+    case ColumnKind::Float:
+        return value.typeId() == QMetaType::Double;
+    case ColumnKind::Date:
+        return value.typeId() == QMetaType::QDate && value.toDate().isValid();
+    case ColumnKind::DateTime:
+        return value.typeId() == QMetaType::QDateTime && value.toDateTime().isValid();
+    default:
+        return false;
+    }
+}
+
+qint64 ValueColumn::integerOf(const QVariant& value) const
+{
+    switch (m_kind) {
+    case ColumnKind::Boolean:
+        return value.toBool() ? 1 : 0;
+    case ColumnKind::Date:
+        return value.toDate().toJulianDay();
+    case ColumnKind::DateTime:
+        return wallClockMs(value.toDateTime());
+    default:
+        return value.toLongLong();
+    }
+}
+
+QVariant ValueColumn::value(qsizetype row) const
+{
+    const size_t r = size_t(row);
+    if (m_null[r])
+        return m_store == Store::Variant && m_variants[r].isValid() ? m_variants[r] : nullOfKind(m_kind);
+    switch (m_store) {
+    case Store::Float:
+        return QVariant(m_floats[r]);
+    case Store::Variant:
+        return m_variants[r];
+    case Store::Integer:
+        break;
+    }
+    const qint64 v = m_integers[r];
+    switch (m_kind) {
+    case ColumnKind::Boolean:
+        return QVariant(v != 0);
+    case ColumnKind::Date:
+        return QVariant(QDate::fromJulianDay(v));
+    case ColumnKind::DateTime:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(v, Qt::UTC));
+    default:
+        return QVariant(qlonglong(v));
+    }
+}
+
+void ValueColumn::toVariants()
+{
+    if (m_store == Store::Variant)
+        return;
+    std::vector<QVariant> variants;
+    variants.reserve(m_null.size());
+    for (qsizetype r = 0; r < size(); ++r)
+        variants.push_back(m_null[size_t(r)] ? QVariant() : value(r));
+    m_variants = std::move(variants);
+    m_integers.clear();
+    m_floats.clear();
+    m_store = Store::Variant;
+}
+
+void ValueColumn::set(qsizetype row, const QVariant& value)
+{
+    if (!fits(value))
+        toVariants();
+    const size_t r = size_t(row);
+    m_null[r] = value.isNull() ? 1 : 0;
+    switch (m_store) {
+    case Store::Integer:
+        m_integers[r] = value.isNull() ? 0 : integerOf(value);
+        break;
+    case Store::Float:
+        m_floats[r] = value.isNull() ? 0.0 : value.toDouble();
+        break;
+    case Store::Variant:
+        m_variants[r] = value.isNull() ? QVariant() : value;
+        break;
+    }
+}
+
+void ValueColumn::append(const QVariant& value)
+{
+    appendNull();
+    set(size() - 1, value);
+}
+
+void ValueColumn::appendNull()
+{
+    m_null.push_back(1);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.push_back(0);
+        break;
+    case Store::Float:
+        m_floats.push_back(0.0);
+        break;
+    case Store::Variant:
+        m_variants.emplace_back();
+        break;
+    }
+}
+
+void ValueColumn::appendInteger(qint64 value)
+{
+    if (m_store != Store::Integer) {
+        append(m_kind == ColumnKind::Boolean ? QVariant(value != 0) : QVariant(qlonglong(value)));
+        return;
+    }
+    m_null.push_back(0);
+    m_integers.push_back(m_kind == ColumnKind::Boolean ? (value != 0 ? 1 : 0) : value);
+}
+
+void ValueColumn::appendFloat(double value)
+{
+    if (m_store != Store::Float) {
+        append(QVariant(value));
+        return;
+    }
+    m_null.push_back(0);
+    m_floats.push_back(value);
+}
+
+void ValueColumn::insertNull(qsizetype row)
+{
+    const size_t r = size_t(row);
+    m_null.insert(m_null.begin() + r, 1);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.insert(m_integers.begin() + r, 0);
+        break;
+    case Store::Float:
+        m_floats.insert(m_floats.begin() + r, 0.0);
+        break;
+    case Store::Variant:
+        m_variants.insert(m_variants.begin() + r, QVariant());
+        break;
+    }
+}
+
+void ValueColumn::remove(qsizetype row)
+{
+    const size_t r = size_t(row);
+    m_null.erase(m_null.begin() + r);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.erase(m_integers.begin() + r);
+        break;
+    case Store::Float:
+        m_floats.erase(m_floats.begin() + r);
+        break;
+    case Store::Variant:
+        m_variants.erase(m_variants.begin() + r);
+        break;
+    }
+}
+
+void ValueColumn::reserve(qsizetype rows)
+{
+    m_null.reserve(size_t(rows));
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.reserve(size_t(rows));
+        break;
+    case Store::Float:
+        m_floats.reserve(size_t(rows));
+        break;
+    case Store::Variant:
+        m_variants.reserve(size_t(rows));
+        break;
+    }
+}
+
+void ValueColumn::setKind(ColumnKind kind)
+{
+    // Only a column of nulls changes its kind: its rows stay null.
+    const qsizetype rows = size();
+    *this = ValueColumn(kind);
+    for (qsizetype r = 0; r < rows; ++r)
+        appendNull();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "column_kind.h"
+
+#include <QVariant>
+
+#include <cstdint>
+#include <vector>
+
+// The values of one column of rows, stored by kind: whole numbers and booleans as 64-bit
+// integers, floats as doubles, dates as day numbers and date-times as wall-clock
+// milliseconds, everything else as QVariant; nulls in a flag per row. A value that does not
+// fit the column's kind turns the column into one of QVariants, so any value can be stored.
+// Reading gives the typed QVariant (a null of the column's type for SQL NULL); date-times
+// come back as wall-clock values (Qt::UTC spec, as the server's datetime has no zone).
+class ValueColumn
+{
+public:
+    explicit ValueColumn(ColumnKind kind = ColumnKind::Unknown);
+
+    ColumnKind kind() const { return m_kind; }
+    qsizetype size() const { return qsizetype(m_null.size()); }
+
+    QVariant value(qsizetype row) const;
+    bool isNull(qsizetype row) const { return m_null[size_t(row)] != 0; }
+    void set(qsizetype row, const QVariant& value);
+
+    void append(const QVariant& value);
+    void appendNull();
+    void appendInteger(qint64 value); // Integer and Boolean columns
+    void appendFloat(double value);   // Float columns
+    void insertNull(qsizetype row);
+    void remove(qsizetype row);
+    void reserve(qsizetype rows);
+    // Sets every row of a column that has only nulls to the kind of its first real value.
+    void setKind(ColumnKind kind);
+
+private:
+    enum class Store { Integer, Float, Variant };
+    bool fits(const QVariant& value) const;
+    void toVariants();
+    qint64 integerOf(const QVariant& value) const;
+
+    ColumnKind m_kind;
+    Store m_store;
+    std::vector<qint64> m_integers;
+    std::vector<double> m_floats;
+    std::vector<QVariant> m_variants;
+    std::vector<std::uint8_t> m_null;
+};
