@@ -109,6 +109,15 @@ private Q_SLOTS:
         q.next();
         QCOMPARE(q.fieldByName(QStringLiteral("n_lk")).asString(), QStringLiteral("4.5"));
         QCOMPARE(q.fieldByName(QStringLiteral("ZEL_user")).asString(), QString());
+
+        // A value that does not fit its column's type (text in an integer column) is kept as it is.
+        m_db->exec(QStringLiteral("UPDATE PLAM SET id_group = 'x12' WHERE id_plam = 2"));
+        q.close();
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("id_group")).asString(), QStringLiteral("100"));
+        q.next();
+        QCOMPARE(q.fieldByName(QStringLiteral("id_group")).asString(), QStringLiteral("x12"));
+        QVERIFY(q.fieldByName(QStringLiteral("n_lb")).asFloat() == 1.0);
     }
 
     void declaredFieldMissingFromTheResultIsRefused()
