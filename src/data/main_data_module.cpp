@@ -3,6 +3,9 @@
 #include "database_error.h"
 #include "sql.h"
 
+#include <QHash>
+#include <QVector>
+
 TDM* DM = nullptr;
 
 qint64 keyAsInteger(const QVariant& key)
@@ -48,11 +51,51 @@ const QStringList& TDM::hourFields()
     return fields;
 }
 
+namespace {
+
+// Positions of the hour fields in a dataset, resolved on the first total after each opening:
+// looking 29 fields up by name for every row would be most of the cost of opening a row set.
+struct HourFieldPositions
+{
+    QVector<int> indexes;
+    int total = -1; // vsegoChasov, -1 when the dataset has none
+    bool valid = false;
+};
+
+QHash<const Query*, HourFieldPositions>& hourFieldPositions()
+{
+    static QHash<const Query*, HourFieldPositions> positions;
+    return positions;
+}
+
+const HourFieldPositions& hourFieldPositions(Query& dataset)
+{
+    auto& all = hourFieldPositions();
+    auto it = all.find(&dataset);
+    if (it == all.end()) {
+        const Query* key = &dataset;
+        QObject::connect(&dataset, &Query::aboutToOpen, [key] { hourFieldPositions()[key].valid = false; });
+        QObject::connect(&dataset, &QObject::destroyed, [key] { hourFieldPositions().remove(key); });
+        it = all.insert(key, HourFieldPositions());
+    }
+    if (!it->valid) {
+        QVector<int> indexes;
+        for (const QString& name : TDM::hourFields())
+            indexes << dataset.fieldByName(name).index();
+        it->indexes = indexes;
+        it->total = dataset.fieldIndex(QStringLiteral("vsegoChasov"));
+        it->valid = true;
+    }
+    return *it;
+}
+
+} // namespace
+
 double TDM::totalHours(Query& dataset)
 {
     double total = 0.0;
-    for (const QString& name : hourFields())
-        total += dataset.fieldByName(name).asFloat();
+    for (const int index : hourFieldPositions(dataset).indexes)
+        total += Field(&dataset, index).asFloat();
     return total;
 }
 
@@ -240,5 +283,7 @@ void TDM::ADOQ_PLAMBeforePost(Query& dataset)
 
 void TDM::ADOQ_PLAMCalcFields(Query& dataset)
 {
-    dataset.fieldByName(QStringLiteral("vsegoChasov")).setAsFloat(totalHours(dataset));
+    const double total = totalHours(dataset);
+    const int index = hourFieldPositions(dataset).total;
+    (index >= 0 ? Field(&dataset, index) : dataset.fieldByName(QStringLiteral("vsegoChasov"))).setAsFloat(total);
 }

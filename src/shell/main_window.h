@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "sign_in_environment.h"
+
 class QMdiArea;
 class QPushButton;
 class QLabel;
@@ -47,6 +49,9 @@ public:
     QSplitter* cxSplitter1 = nullptr;
     QMdiArea* mdiArea = nullptr;
 
+    // What the sign-in takes from the machine it runs on (tests replace it).
+    SignInEnvironment signInEnvironment = SignInEnvironment::system();
+
     // Runs the sign-in modally; false when it was cancelled (the program then ends).
     bool FormCreate();
     // The show-time loading; false when a statement failed (the program then ends).
@@ -62,7 +67,12 @@ public:
     void RzBitBtn10Click();
 
 protected:
+    // The first showing runs FormShow.
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+
+private:
+    bool m_shown = false;
 };
 
 // Sets Form4->plamPermiss_security from the filling permission of the year, half-year and

@@ -1,0 +1,226 @@
+// The selection chain of the fixed-discipline load window on the large benchmark university
+// (plam-db init --scale): each change handler's wall time against the raw time of the
+// statements it sends, sent straight through a second Connection, side by side in one run.
+// The group step opens a group with 200 load rows. Target: at most 1.25 times the raw time.
+#include "connection.h"
+#include "demo_university.h"
+#include "embedded_backend.h"
+#include "embedded_database.h"
+#include "field.h"
+#include "fixed_load/load_window.h"
+#include "lookup_combo.h"
+#include "main_data_module.h"
+#include "shell/main_window.h"
+#include "sql.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int kGroupRows = 200;
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+QString text(const ResultSet& result, const char* column, int row = 0)
+{
+    return result.rowCount() > row ? Field::textOf(result.at(row, result.indexOf(QString::fromLatin1(column))))
+                                   : QString();
+}
+
+void closePopup()
+{
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
+            combo->hidePopup();
+        else
+            popup->close();
+    }
+}
+
+struct Step
+{
+    const char* name;
+    LookupCombo* combo;
+    QString key;
+    QStringList statements; // what the handler sent in its first run
+    std::vector<double> handler;
+    std::vector<double> raw;
+    int pickedBySelf = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int scale = argc > 1 ? atoi(argv[1]) : 100;
+    const int kRuns = argc > 2 ? atoi(argv[2]) : 15;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("ZEL.db"));
+    QElapsedTimer build;
+    build.start();
+    {
+        auto owner = EmbeddedDatabase::create(path);
+        DemoOptions options;
+        options.scale = scale;
+        options.password = QStringLiteral("bench");
+        fillDemoUniversity(*owner, options);
+        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
+    }
+    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+
+    // The busiest department of the current year and half-year, and one of its curriculum lines
+    // with a group, given 200 load rows.
+    const auto owner = EmbeddedBackend::openAsOwner(path);
+    const QString y =
+        text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year");
+    const QString w = text(owner->execute(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")), "id_ws");
+    const QString k =
+        text(owner->execute(QStringLiteral("SELECT TOP (1) e.id_kafedra FROM PLAM p JOIN educ_sh e ON e.id_educ_sh = "
+                                           "p.id_educ_sh WHERE e.id_a_year = ") +
+                            y + QStringLiteral(" GROUP BY e.id_kafedra ORDER BY COUNT(*) DESC")),
+             "id_kafedra");
+    const ResultSet line = owner->execute(
+        QStringLiteral("SELECT TOP (1) e.id_educ_sh, eg.id_group, e.id_semester, e.id_faculty, e.id_discipline, "
+                       "e.id_examination FROM educ_sh e JOIN semester s ON s.id_semester = e.id_semester JOIN "
+                       "V_educ_sh_group eg ON eg.id_educ_sh = e.id_educ_sh WHERE e.id_a_year = ") +
+        y + QStringLiteral(" AND e.id_kafedra = ") + k + QStringLiteral(" AND s.id_w_s = ") + w +
+        QStringLiteral(" AND e.isSelect = 0 AND e.id_faculty IS NOT NULL AND e.id_examination IS NOT NULL "
+                       "ORDER BY e.id_educ_sh"));
+    if (line.rowCount() == 0) {
+        std::printf("no curriculum line with a group in the current half-year\n");
+        return 1;
+    }
+    const QString es = text(line, "id_educ_sh"), g = text(line, "id_group"), s = text(line, "id_semester"),
+                  f = text(line, "id_faculty"), d = text(line, "id_discipline"), e = text(line, "id_examination");
+    const QStringList teachers = [&] {
+        QStringList ids;
+        const ResultSet r = owner->execute(QStringLiteral("SELECT id_teacher FROM ZELTeacher WHERE id_kafedra = ") + k);
+        for (int i = 0; i < r.rowCount(); ++i)
+            ids << text(r, "id_teacher", i);
+        return ids;
+    }();
+    const int existing = text(owner->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM WHERE id_educ_sh = ") + es +
+                                             QStringLiteral(" AND id_group = ") + g),
+                              "n")
+                             .toInt();
+    owner->transaction([&] {
+        for (int i = existing; i < kGroupRows; ++i)
+            owner->executeWithParameters(
+                QStringLiteral("INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, n_lk, n_lb, n_pr, irs, plan_fakt, "
+                               "id_type_chasov, Vedomost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0)"),
+                {es.toInt(), teachers.isEmpty() ? QVariant() : QVariant(teachers[i % teachers.size()].toInt()),
+                 g.toInt(), double(i % 36), i % 3 ? QVariant(18.5) : QVariant(), 8.0, 0.5, i % 2});
+    });
+    // The signed-in user works for that department (and others, so nothing is chosen at showing).
+    const QString user = text(owner->execute(QStringLiteral("SELECT TOP (1) id_login FROM User_Kafedra")), "id_login");
+    owner->execute(QStringLiteral("DELETE FROM User_Kafedra WHERE id_login = ") + user +
+                   QStringLiteral(" AND id_kafedra = ") + k);
+    owner->execute(QStringLiteral("INSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (") + user +
+                   QStringLiteral(", ") + k + QStringLiteral(")"));
+
+    DM = new TDM;
+    DM->ADOCon->setDataDirectory(dir.path());
+    const QString connectionText = ConnectionParameters::compose(QStringLiteral("bench"), QStringLiteral("bench"),
+                                                                 QStringLiteral("ZEL"), QStringLiteral("embedded"));
+    DM->ADOCon->setConnectionText(connectionText);
+    DM->ADOCon->open();
+    DM->ADOCon->execute(QStringLiteral("SET DATEFORMAT dmy"));
+    Connection raw;
+    raw.setDataDirectory(dir.path());
+    raw.setConnectionText(connectionText);
+    raw.open();
+    raw.execute(QStringLiteral("SET DATEFORMAT dmy"));
+
+    Form4 = new TForm4;
+    Form4->id_zel_user = user.toInt();
+    Form4->ZEL_User = QStringLiteral("bench");
+    Form4->V_GetCurrentAcademicIdYear = y.toInt();
+    Form4->V_GetCurrentAcademicIdWS = w.toInt();
+    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                                            "User_Kafedra.id_login =") +
+                             user + QStringLiteral(" ORDER BY Kafedra.f1"));
+    for (Query* list :
+         {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
+        list->open();
+
+    {
+        TForm1 form;
+        form.resize(1366, 700);
+        form.show();
+        QCoreApplication::processEvents();
+        closePopup();
+
+        QStringList sent;
+        QObject::connect(DM->ADOCon, &Connection::statementSent, [&](const QString& t) { sent << t; });
+        std::vector<Step> steps = {
+            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, 0},
+            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, 0},
+            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, 0},
+            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, 0},
+            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, 0},
+            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, 0},
+            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, 0},
+        };
+        const auto replay = [&](const QStringList& statements) {
+            QElapsedTimer t;
+            t.start();
+            for (const QString& statement : statements)
+                raw.execute(statement);
+            return t.nsecsElapsed() / 1e6;
+        };
+        for (int run = 0; run < kRuns; ++run) {
+            form.DBLookupComboboxEh1->clearKey();
+            for (Step& step : steps) {
+                if (LookupCombo::sameKey(step.combo->keyValue(), step.key.toInt())) {
+                    ++step.pickedBySelf;
+                    continue;
+                }
+                // Alternate which of the two goes first, so both see the same caches.
+                const bool rawFirst = run % 2 == 1 && !step.statements.isEmpty();
+                if (rawFirst)
+                    step.raw.push_back(replay(step.statements));
+                sent.clear();
+                QElapsedTimer t;
+                t.start();
+                step.combo->setKeyValue(step.key.toInt());
+                step.handler.push_back(t.nsecsElapsed() / 1e6);
+                closePopup();
+                if (step.statements.isEmpty())
+                    step.statements = sent;
+                if (!rawFirst)
+                    step.raw.push_back(replay(step.statements));
+            }
+        }
+        std::printf("load rows of the group: %d\n", DM->ADOQ_PLAM->rowCount());
+        std::printf("handler against the raw statements it sends (median of %d runs, ms)\n", kRuns);
+        for (const Step& step : steps) {
+            if (step.handler.empty()) {
+                std::printf("  %-18s chosen by the single-entry pick of the step above\n", step.name);
+                continue;
+            }
+            const double h = median(step.handler), r = median(step.raw);
+            std::printf("  %-18s handler %7.2f  raw %7.2f  ratio %.2f  (%lld statements)\n", step.name, h, r,
+                        r > 0 ? h / r : 0.0, static_cast<long long>(step.statements.size()));
+        }
+        form.FormClose();
+    }
+    delete Form4;
+    Form4 = nullptr;
+    delete DM;
+    DM = nullptr;
+    return 0;
+}

@@ -1,0 +1,162 @@
+#include "add_groups_to_stream_dialog.h"
+
+#include "group_check_list.h"
+#include "load_window.h"
+#include "lookup_combo.h"
+#include "main_data_module.h"
+#include "messages.h"
+#include "query.h"
+#include "shell/main_window.h"
+#include "sql.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TForm5::TForm5(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWindow(loadWindow)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Добавить группы"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(640, 520);
+
+    auto* header = new QGridLayout;
+    header->setColumnStretch(1, 1);
+    const auto pair = [this, header](int row, const QString& caption, const char* name) {
+        auto* c = new QLabel(caption, this);
+        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* value = new QLabel(this);
+        value->setObjectName(QString::fromLatin1(name));
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        header->addWidget(c, row, 0);
+        header->addWidget(value, row, 1);
+        return value;
+    };
+    RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
+    RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
+    RzLabel6 = pair(2, QStringLiteral("Факультет:"), "RzLabel6");
+    RzLabel8 = pair(3, QStringLiteral("Дисциплина:"), "RzLabel8");
+    RzLabel10 = pair(4, QStringLiteral("Преподаватель:"), "RzLabel10");
+    RzLabel12 = pair(5, QStringLiteral("Лекционных часов:"), "RzLabel12");
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckListBox1 = new GroupCheckList(this);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    RzBitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Добавить"), this);
+    RzBitBtn1->setObjectName(QStringLiteral("RzBitBtn1"));
+    RzBitBtn1->setMinimumHeight(30);
+    RzBitBtn9 = new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Обновить"), this);
+    RzBitBtn9->setObjectName(QStringLiteral("RzBitBtn9"));
+    RzBitBtn9->setMinimumHeight(30);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(CheckBox1);
+    left->addWidget(CheckListBox1, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addStretch();
+    middle->addWidget(RzBitBtn1);
+    middle->addStretch();
+    auto* right = new QVBoxLayout;
+    right->addWidget(new QLabel(QStringLiteral("Группы"), this));
+    right->addWidget(ListBox1, 1);
+    right->addWidget(RzBitBtn9);
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(left, 1);
+    lists->addLayout(middle);
+    lists->addLayout(right, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(lists, 1);
+
+    connect(RzBitBtn1, &QPushButton::clicked, this, &TForm5::RzBitBtn1Click);
+    connect(RzBitBtn9, &QPushButton::clicked, this, &TForm5::RzBitBtn9Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
+}
+
+void TForm5::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TForm5::FormShow()
+{
+    TForm1* w = m_loadWindow;
+    // SP_Group_all and PLAM.id_educ_sh both take a curriculum line: the chosen group's, which
+    // is the line of every row the grid shows.
+    m_line = w->chosenGroupEducSh();
+    m_educSh = w->rowSqlValue(QStringLiteral("id_educ_sh"));
+    m_teacher = w->rowSqlValue(QStringLiteral("id_teacher"));
+
+    RzLabel2->setText(w->DBLookupComboboxEh1->text());
+    RzLabel4->setText(w->DBLookupComboboxEh2->text() + QStringLiteral("     ") + w->DBLookupComboboxEh4->text());
+    RzLabel6->setText(w->DBLookupComboboxEh5->text());
+    RzLabel8->setText(w->DBLookupComboboxEh6->text());
+    RzLabel10->setText(w->rowText(QStringLiteral("tfio")));
+    RzLabel12->setText(w->rowText(QStringLiteral("n_lk")));
+    RzBitBtn9Click();
+}
+
+void TForm5::RzBitBtn9Click()
+{
+    GroupsFromList.clear();
+    CheckListBox1->clear();
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") + m_line +
+                 QStringLiteral(" ,@id_teacher=") + m_teacher);
+    exec->open();
+    while (!exec->eof()) {
+        CheckListBox1->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), true);
+        GroupsFromList << exec->fieldByName(QStringLiteral("id_group")).asString();
+        exec->next();
+    }
+    CheckBox1->setChecked(true);
+    exec->close();
+
+    ListBox1->clear();
+    exec->setSql(QStringLiteral("SELECT dbo.PLAM.id_group, dbo.[group].p20 FROM dbo.PLAM INNER JOIN dbo.[group] ON "
+                                "dbo.PLAM.id_group = dbo.[group].id_group WHERE dbo.PLAM.id_educ_sh =") +
+                 m_line + QStringLiteral(" AND dbo.PLAM.id_teacher =") + m_teacher +
+                 QStringLiteral(" GROUP BY dbo.PLAM.id_group, dbo.[group].id_sub_group_int, dbo.[group].p20 ") +
+                 QStringLiteral("ORDER BY dbo.[group].id_sub_group_int"));
+    exec->open();
+    while (!exec->eof()) {
+        ListBox1->addItem(exec->fieldByName(QStringLiteral("p20")).asString());
+        exec->next();
+    }
+    exec->close();
+}
+
+void TForm5::RzBitBtn1Click()
+{
+    if (Messages::ask(QStringLiteral("Вы действительно хотите добавить группы?")) != Messages::Yes)
+        return;
+    const QString user = Sql::text(Form4->ZEL_User);
+    for (const int i : CheckListBox1->checkedIndexes()) {
+        DM->ADOQ_Exec->close();
+        DM->ADOQ_Exec->setSql(QStringLiteral("EXEC [CreateGroupsPLAM]  @id_educ_sh =") + m_educSh +
+                              QStringLiteral(" ,@id_teacher =") + m_teacher + QStringLiteral(" ,@id_group =") +
+                              Sql::id(GroupsFromList[i].toLongLong()) + QStringLiteral(" ,@ZEL_user=") + user);
+        DM->ADOQ_Exec->execute();
+    }
+    RzBitBtn9Click();
+}
+
+void TForm5::CheckBox1Click()
+{
+    CheckListBox1->setAllChecked(CheckBox1->isChecked());
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QListWidget>
+
+// The check list of groups in the group and stream dialogs: one item per group name, each
+// with a check box.
+class GroupCheckList : public QListWidget
+{
+    Q_OBJECT
+public:
+    explicit GroupCheckList(QWidget* parent = nullptr);
+
+    void addGroup(const QString& name, bool checked);
+    bool isChecked(int index) const;
+    void setChecked(int index, bool checked);
+    void setAllChecked(bool checked);
+    // Positions of the ticked items, in list order.
+    QList<int> checkedIndexes() const;
+};

@@ -1,0 +1,881 @@
+#include "load_window.h"
+
+#include "add_group_dialog.h"
+#include "add_groups_to_stream_dialog.h"
+#include "data_grid.h"
+#include "database_error.h"
+#include "error_box.h"
+#include "field.h"
+#include "grid_view.h"
+#include "lookup_combo.h"
+#include "main_data_module.h"
+#include "messages.h"
+#include "query.h"
+#include "shell/main_window.h"
+#include "sql.h"
+#include "stream_lecture_hours_dialog.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
+
+struct HourColumn
+{
+    const char* field;
+    const char* title;
+    bool sum;
+};
+
+// The hour columns of the grid (2 to 25), in order, with whether the footer sums them.
+const HourColumn kHourColumns[] = {
+    {"n_lk", "Лекционные", true},
+    {"n_lb", "Лабораторные", true},
+    {"n_pr", "Практические", true},
+    {"n_sem", "Семинарские", true},
+    {"prov_reyt", "Прием зачета", true},
+    {"irs", "ИРС", true},
+    {"manual_kp", "Курсовая работа", true},
+    {"ind_zan", "Индивид. занятия", true},
+    {"recenth_kr", "Рецензирование КР", false},
+    {"rukov_uch_pr", "Учебная практика", true},
+    {"rukov_pr_pr", "Производ. практика", true},
+    {"rukov_pd_pr", "Пред дипл. практика", true},
+    {"rucov", "Руководство ДП/ДР", true},
+    {"konsul_dl", "Консультации ДП/ДР", true},
+    {"recenth", "Рецензирование ДП/ДР", true},
+    {"uchastie_v_gak", "Участие в ГАК и ГЭК", true},
+    {"groupKonsult", "Групповые консультации", true},
+    {"indivKonsult", "Индивид. консультации", true},
+    {"srsPriemKontrol", "СРС приём и контроль", true},
+    {"online", "Онлайн", true},
+    {"offline", "Офлайн", true},
+    {"interactive", "Интерактивные", true},
+    {"prochie", "Прочие", true},
+    {"rec_ruk_kontrrab", "Рецен. и контр. работы", true},
+};
+
+QLabel* valueLabel(const char* name, const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(40);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+LookupCombo* chainCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
+{
+    auto* combo = new LookupCombo(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
+    combo->setMinimumContentsLength(12);
+    return combo;
+}
+
+// A group box of value labels under their headings.
+QGroupBox* valueBox(const QString& title, const QStringList& headings, const QList<QLabel*>& values, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* layout = new QGridLayout(box);
+    layout->setContentsMargins(6, 2, 6, 4);
+    layout->setVerticalSpacing(1);
+    for (int i = 0; i < headings.size(); ++i) {
+        auto* heading = new QLabel(headings[i], box);
+        heading->setAlignment(Qt::AlignCenter);
+        layout->addWidget(heading, 0, i);
+        layout->addWidget(values[i], 1, i);
+    }
+    return box;
+}
+
+} // namespace
+
+QString sqlValueOf(const Field& field)
+{
+    const QVariant value = field.value();
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Sql::number(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    bool ok = false;
+    const qint64 integer = value.toLongLong(&ok);
+    if (ok)
+        return Sql::id(integer);
+    double number = 0;
+    if (Sql::parseUserNumber(value.toString(), &number))
+        return Sql::number(number);
+    throw DatabaseError(
+        QStringLiteral("'%1' is not a valid value for field '%2'.").arg(value.toString(), field.fieldName()));
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Расчет распределение нагрузки"));
+    buildWindow();
+
+    // The load-row handlers of the data module read this window's department, year and group.
+    const QPointer<TForm1> self(this);
+    DM->loadWindowKeys.department = [self] {
+        return self ? self->DBLookupComboboxEh1->keyValue() : QVariant();
+    };
+    DM->loadWindowKeys.year = [self] {
+        return self ? self->DBLookupComboboxEh2->keyValue() : QVariant();
+    };
+    DM->loadWindowKeys.group = [self] {
+        return self ? self->DBLookupComboboxEh7->keyValue() : QVariant();
+    };
+    if (!DM->userName)
+        DM->userName = [] {
+            return Form4 ? Form4->ZEL_User : QString();
+        };
+
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::buildWindow()
+{
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+
+    // The chain: department; year, half-year, semester; structural unit; discipline; form of
+    // control and group.
+    auto* chain = new QGridLayout;
+    chain->setHorizontalSpacing(6);
+    chain->setVerticalSpacing(4);
+    DBLookupComboboxEh1 = chainCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
+    DBLookupComboboxEh2 = chainCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
+    DBLookupComboboxEh3 = chainCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
+    DBLookupComboboxEh4 = chainCombo("DBLookupComboboxEh4", DM->ADOQ_semestr, "id_semester", "p43", this);
+    DBLookupComboboxEh5 = chainCombo("DBLookupComboboxEh5", DM->ADOQ_faculty, "id_faculty", "Faculty", this);
+    DBLookupComboboxEh6 = chainCombo("DBLookupComboboxEh6", DM->ADOQ_discipline, "id_discipline", "discipline", this);
+    DBLookupComboboxEh8 =
+        chainCombo("DBLookupComboboxEh8", DM->ADOQ_examination, "id_examination", "examination", this);
+    DBLookupComboboxEh7 = chainCombo("DBLookupComboboxEh7", DM->ADOQ_group, "id_group", "p20", this);
+    const auto caption = [this](const QString& text) {
+        auto* label = new QLabel(text, this);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        return label;
+    };
+    chain->addWidget(caption(QStringLiteral("Кафедра:")), 0, 0);
+    chain->addWidget(DBLookupComboboxEh1, 0, 1, 1, 5);
+    chain->addWidget(caption(QStringLiteral("Учебный год:")), 1, 0);
+    chain->addWidget(DBLookupComboboxEh2, 1, 1);
+    chain->addWidget(caption(QStringLiteral("Полугодие:")), 1, 2);
+    chain->addWidget(DBLookupComboboxEh3, 1, 3);
+    chain->addWidget(caption(QStringLiteral("Семестр:")), 1, 4);
+    chain->addWidget(DBLookupComboboxEh4, 1, 5);
+    chain->addWidget(caption(QStringLiteral("Структурное подразделение:")), 2, 0);
+    chain->addWidget(DBLookupComboboxEh5, 2, 1, 1, 5);
+    chain->addWidget(caption(QStringLiteral("Дисциплина:")), 3, 0);
+    chain->addWidget(DBLookupComboboxEh6, 3, 1, 1, 5);
+    chain->addWidget(caption(QStringLiteral("Форма контроля:")), 4, 0);
+    chain->addWidget(DBLookupComboboxEh8, 4, 1, 1, 3);
+    chain->addWidget(caption(QStringLiteral("Список групп:")), 4, 4);
+    chain->addWidget(DBLookupComboboxEh7, 4, 5);
+    chain->setColumnStretch(1, 2);
+    chain->setColumnStretch(3, 2);
+    chain->setColumnStretch(5, 2);
+    top->addLayout(chain, 1);
+
+    // Filling period, students and the picture on the right.
+    auto* info = new QGridLayout;
+    info->setVerticalSpacing(4);
+    auto* period = new QGroupBox(QStringLiteral("График заполнения:"), this);
+    auto* periodLayout = new QHBoxLayout(period);
+    periodLayout->setContentsMargins(6, 2, 6, 4);
+    RzLabel35 = valueLabel("RzLabel35", QString(), period);
+    RzLabel36 = valueLabel("RzLabel36", QString(), period);
+    RzLabel35->setMinimumWidth(72);
+    RzLabel36->setMinimumWidth(72);
+    periodLayout->addWidget(new QLabel(QStringLiteral("С:"), period));
+    periodLayout->addWidget(RzLabel35);
+    periodLayout->addWidget(new QLabel(QStringLiteral("До:"), period));
+    periodLayout->addWidget(RzLabel36);
+    periodLayout->addStretch();
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
+    picture->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    RzLabel24 = valueLabel("RzLabel24", QStringLiteral("Б"), this);
+    RzLabel25 = valueLabel("RzLabel25", QStringLiteral("К"), this);
+    RzLabel26 = valueLabel("RzLabel26", QStringLiteral("В"), this);
+    RzLabel30 = valueLabel("RzLabel30", QStringLiteral("Б"), this);
+    RzLabel31 = valueLabel("RzLabel31", QStringLiteral("К"), this);
+    RzLabel32 = valueLabel("RzLabel32", QStringLiteral("В"), this);
+    const QStringList studentHeadings = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
+                                         QStringLiteral("Всего")};
+    info->addWidget(period, 0, 0);
+    info->addWidget(picture, 0, 1);
+    info->addWidget(
+        valueBox(QStringLiteral("Действующих студентов:"), studentHeadings, {RzLabel24, RzLabel25, RzLabel26}, this), 1,
+        0, 1, 2);
+    info->addWidget(
+        valueBox(QStringLiteral("Плановых студентов:"), studentHeadings, {RzLabel30, RzLabel31, RzLabel32}, this), 2, 0,
+        1, 2);
+    info->setRowStretch(3, 1);
+    top->addLayout(info);
+
+    // Curriculum hours under the combos, then the commands.
+    RzLabel14 = valueLabel("RzLabel14", QStringLiteral("0"), this);
+    RzLabel20 = valueLabel("RzLabel20", QStringLiteral("0"), this);
+    RzLabel16 = valueLabel("RzLabel16", QStringLiteral("0"), this);
+    RzLabel17 = valueLabel("RzLabel17", QStringLiteral("0"), this);
+    RzLabel18 = valueLabel("RzLabel18", QStringLiteral("0"), this);
+    auto* hours = valueBox(QStringLiteral("Часы по учебному плану:"),
+                           {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
+                            QStringLiteral("СРС"), QStringLiteral("Всего")},
+                           {RzLabel14, RzLabel20, RzLabel16, RzLabel17, RzLabel18}, this);
+
+    const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
+        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setMinimumHeight(30);
+        b->setCursor(Qt::PointingHandCursor);
+        return b;
+    };
+    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder);
+    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton);
+    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
+    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("Добавить группу"), QStyle::SP_FileDialogListView);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(hours);
+    commands->addSpacing(12);
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {RzBitBtn2, RzBitBtn7, RzBitBtn4, RzBitBtn6})
+        buttons->addWidget(b);
+    auto* buttonColumn = new QVBoxLayout;
+    buttonColumn->addStretch();
+    buttonColumn->addLayout(buttons);
+    commands->addLayout(buttonColumn);
+    commands->addStretch();
+
+    buildGrid();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(4);
+    layout->addLayout(top);
+    layout->addLayout(commands);
+    layout->addWidget(DBGridEh1, 1);
+
+    connect(DBLookupComboboxEh1, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh1Change);
+    connect(DBLookupComboboxEh2, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh2Change);
+    connect(DBLookupComboboxEh3, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh3Change);
+    connect(DBLookupComboboxEh4, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh4Change);
+    connect(DBLookupComboboxEh5, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh5Change);
+    connect(DBLookupComboboxEh6, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh6Change);
+    connect(DBLookupComboboxEh7, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh7Change);
+    connect(DBLookupComboboxEh8, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh8Change);
+    connect(RzBitBtn2, &QPushButton::clicked, this, &TForm1::RzBitBtn2Click);
+    connect(RzBitBtn7, &QPushButton::clicked, this, &TForm1::RzBitBtn7Click);
+    connect(RzBitBtn4, &QPushButton::clicked, this, &TForm1::RzBitBtn4Click);
+    connect(RzBitBtn6, &QPushButton::clicked, this, &TForm1::RzBitBtn6Click);
+}
+
+void TForm1::buildGrid()
+{
+    DBGridEh1 = new DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setQuery(DM->ADOQ_PLAM);
+    DBGridEh1->setRowHeight(22);
+
+    // The name column keeps its width; the others share the rest of the grid's width.
+    DBGridEh1->addColumn(QStringLiteral("tfio"), QStringLiteral("ФИО"))
+        .setWidth(245)
+        .setFitted(false)
+        .setFooter(GridColumn::Footer::Text, QStringLiteral("Всего:  "))
+        .setFooterAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (const HourColumn& hour : kHourColumns) {
+        GridColumn& column = DBGridEh1->addColumn(QString::fromLatin1(hour.field), QString::fromUtf8(hour.title))
+                                 .setWidth(22)
+                                 .setVerticalTitle()
+                                 .setAlignment(Qt::AlignCenter);
+        if (hour.sum)
+            column.setFooter(GridColumn::Footer::Sum).setFooterAlignment(Qt::AlignCenter);
+    }
+    DBGridEh1->addColumn(QStringLiteral("vsegoChasov"), QStringLiteral(" Всего часов"))
+        .setWidth(40)
+        .setVerticalTitle()
+        .setBold()
+        .setBackground(QColor(0xc6, 0xef, 0xc6))
+        .setAlignment(Qt::AlignCenter)
+        .setReadOnly()
+        .setFooter(GridColumn::Footer::Sum)
+        .setFooterAlignment(Qt::AlignCenter);
+    DBGridEh1->addColumn(QStringLiteral("Vedomost"), QStringLiteral(" Ведомость"))
+        .setWidth(24)
+        .setVerticalTitle()
+        .setCheckBox();
+    DBGridEh1->addColumn(QStringLiteral("TypeChasov"), QStringLiteral("Тип часов")).setWidth(100);
+    DBGridEh1->addColumn(QStringLiteral("plan_fakt_st"), QStringLiteral("План / факт"))
+        .setWidth(34)
+        .setVerticalTitle()
+        .setReadOnly()
+        .setAlignment(Qt::AlignCenter);
+    DBGridEh1->addColumn(QStringLiteral("id_ebe_var"), QStringLiteral("Шкала оценок"))
+        .setWidth(30)
+        .setVerticalTitle()
+        .setAlignment(Qt::AlignCenter);
+    DBGridEh1->addButtonColumn(QStringLiteral("Удалить запись"))
+        .setWidth(30)
+        .setVerticalTitle()
+        .setButton(QString(), style()->standardIcon(QStyle::SP_DialogDiscardButton));
+
+    // Hours such as 12.5 in a column 22 pixels wide: a condensed face where the system has one.
+    QFont cellFont = DBGridEh1->view()->font();
+    cellFont.setStretch(QFont::SemiCondensed);
+    DBGridEh1->view()->setFont(cellFont);
+    QFont footerFont = cellFont;
+    footerFont.setBold(true);
+    DBGridEh1->setFooterFont(footerFont);
+
+    DBGridEh1->setKeyDownHook([this](QKeyEvent* event) { return DBGridEh1KeyDown(event); });
+    connect(DBGridEh1, &DataGrid::cellClicked, this, [this] { DBGridEh1CellClick(); });
+    connect(DBGridEh1, &DataGrid::buttonClicked, this, [this] { DBGridEh1DeleteButtonClick(); });
+
+    // The stream pop-up menu of the "Лекционные" column.
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N2 = PopupMenu1->addAction(QStringLiteral("Добавить группы/у в поток"));
+    N2->setObjectName(QStringLiteral("N2"));
+    N1 = PopupMenu1->addAction(QStringLiteral("Изменить часы лекций потока"));
+    N1->setObjectName(QStringLiteral("N1"));
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+    DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, &TForm1::showStreamMenu);
+}
+
+int TForm1::columnOfField(const QString& fieldName) const
+{
+    const GridColumn* column = FindColumnByFieldName(DBGridEh1, fieldName);
+    return column ? column->index() : -1;
+}
+
+void TForm1::showStreamMenu(const QPoint& position)
+{
+    QTableView* view = DBGridEh1->view();
+    const QModelIndex index = view->indexAt(position);
+    if (!index.isValid() || index.column() != columnOfField(QStringLiteral("n_lk")))
+        return;
+    // The menu works on the row under the pointer: make it current first (as any move, this
+    // posts the row left; a refused post keeps the cursor where it was).
+    view->setCurrentIndex(index);
+    if (view->currentIndex().row() != index.row())
+        return;
+    PopupMenu1->popup(view->viewport()->mapToGlobal(position));
+}
+
+// --- Window events ---------------------------------------------------------------------------
+
+void TForm1::FormCreate()
+{
+    Query* elements = DM->ADOQ_plam_elements_full;
+    elements->open();
+    elements->first();
+    while (!elements->eof()) {
+        if (GridColumn* column =
+                FindColumnByFieldName(DBGridEh1, elements->fieldByName(QStringLiteral("r_element")).asString())) {
+            if (elements->fieldByName(QStringLiteral("visible")).asBoolean())
+                column->setTitle(elements->fieldByName(QStringLiteral("n_element")).asString());
+            else
+                column->setVisible(false);
+        }
+        elements->next();
+    }
+    elements->close();
+}
+
+void TForm1::FormShow()
+{
+    if (DM->ADOQ_Kafedra->isOpen() && DM->ADOQ_Kafedra->rowCount() == 1)
+        DBLookupComboboxEh1->setKeyValue(
+            DM->ADOQ_Kafedra->value(0, DM->ADOQ_Kafedra->fieldIndex(QStringLiteral("id_kafedra"))));
+    DBLookupComboboxEh2->setKeyValue(Form4->V_GetCurrentAcademicIdYear);
+    DBLookupComboboxEh3->setKeyValue(Form4->V_GetCurrentAcademicIdWS);
+    RzLabel35->setText(QString());
+    RzLabel36->setText(QString());
+}
+
+bool TForm1::FormCloseQuery()
+{
+    finishCellEditing();
+    Query* rows = DM->ADOQ_PLAM;
+    if (rows->isEditing() && rows->isModified())
+        rows->post();
+    return true;
+}
+
+void TForm1::FormClose()
+{
+    // Nothing of this window's selection outlives it: the next window starts from closed lists.
+    DM->ADOQ_PLAM->close();
+    DM->ADOQ_group->close();
+    DM->ADOQ_examination->close();
+    DM->ADOQ_discipline->close();
+    DM->ADOQ_faculty->close();
+    DM->ADOQ_semestr->close();
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    bool canClose = false;
+    try {
+        canClose = FormCloseQuery();
+    } catch (const std::exception& error) {
+        showError(error);
+    }
+    if (!canClose) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+// --- Selection chain -------------------------------------------------------------------------
+
+qint64 TForm1::key(const LookupCombo* combo) const
+{
+    return keyAsInteger(combo->keyValue());
+}
+
+QString TForm1::krdtText() const
+{
+    // A discipline without credits passes NULL: the bare "@Krdt =" would not parse.
+    return sqlValueOf(DM->ADOQ_discipline->fieldByName(QStringLiteral("Krdt")));
+}
+
+void TForm1::setCurriculumHourLabels(const QString& text)
+{
+    for (QLabel* label : {RzLabel14, RzLabel20, RzLabel16, RzLabel17, RzLabel18})
+        label->setText(text);
+}
+
+void TForm1::fillCurriculumHourLabels()
+{
+    Query* groups = DM->ADOQ_group;
+    const auto first = [groups](const char* name) {
+        return groups->rowCount() > 0 ? Field::textOf(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
+                                      : QString();
+    };
+    RzLabel14->setText(first("p51"));
+    RzLabel20->setText(first("p52"));
+    RzLabel16->setText(first("p53"));
+    RzLabel17->setText(first("srs"));
+    RzLabel18->setText(first("p54"));
+}
+
+void TForm1::DBLookupComboboxEh1Change()
+{
+    if (!DBLookupComboboxEh1->isChosen())
+        return;
+    DM->ADOQ_t_fio->close();
+    DM->ADOQ_t_fio->setSql(QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, ") +
+                           Sql::id(key(DBLookupComboboxEh1)) + QStringLiteral(")"));
+    DM->ADOQ_t_fio->open();
+    clearFromHalfYear();
+}
+
+void TForm1::DBLookupComboboxEh2Change()
+{
+    clearFromHalfYear();
+}
+
+void TForm1::clearFromHalfYear()
+{
+    // What a new department or year leaves: nothing chosen below it (the form of control and
+    // its list are left alone).
+    DBLookupComboboxEh3->clearKey();
+    DBLookupComboboxEh4->clearKey();
+    DM->ADOQ_semestr->close();
+    DBLookupComboboxEh5->clearKey();
+    DM->ADOQ_faculty->close();
+    DBLookupComboboxEh6->clearKey();
+    DM->ADOQ_discipline->close();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_group->close();
+    DM->ADOQ_PLAM->close();
+}
+
+void TForm1::DBLookupComboboxEh3Change()
+{
+    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh3->isChosen())
+        return;
+    const QString year = Sql::id(key(DBLookupComboboxEh2));
+    const QString halfYear = Sql::id(key(DBLookupComboboxEh3));
+    const QString department = Sql::id(key(DBLookupComboboxEh1));
+
+    Query* period = DM->ADOQ_grafic;
+    period->close();
+    period->setSql(QStringLiteral("SELECT Convert(nvarchar(10),begDate, 104) as begDate, Convert(nvarchar(10),endDate, "
+                                  "104) as endDate  FROM V_plamPermiss  WHERE id_a_year = ") +
+                   year + QStringLiteral(" and id_ws = ") + halfYear + QStringLiteral(" and id_kafedra= ") +
+                   department);
+    period->open();
+    RzLabel35->setText(period->fieldByName(QStringLiteral("begDate")).asString());
+    RzLabel36->setText(period->fieldByName(QStringLiteral("endDate")).asString());
+
+    DM->ADOQ_semestr->close();
+    DM->ADOQ_semestr->setSql(
+        QStringLiteral("SELECT dbo.semester.id_semester, dbo.semester.p43 FROM dbo.educ_sh INNER JOIN dbo.semester ON "
+                       "dbo.educ_sh.id_semester = dbo.semester.id_semester WHERE dbo.educ_sh.id_a_year =") +
+        year + QStringLiteral(" AND dbo.educ_sh.id_kafedra =") + department +
+        QStringLiteral(" AND dbo.semester.id_w_s =") + halfYear + QStringLiteral(" AND dbo.educ_sh.isSelect = 0 ") +
+        QStringLiteral("GROUP BY dbo.semester.id_semester, dbo.semester.p43, dbo.semester.id_w_s"));
+    DM->ADOQ_semestr->open();
+    singleEntryPick(DBLookupComboboxEh4);
+
+    DBLookupComboboxEh5->clearKey();
+    DBLookupComboboxEh6->clearKey();
+    DM->ADOQ_discipline->close();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_group->close();
+    DM->ADOQ_PLAM->close();
+}
+
+void TForm1::DBLookupComboboxEh4Change()
+{
+    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
+        !DBLookupComboboxEh4->isChosen())
+        return;
+    DBLookupComboboxEh6->clearKey();
+    DBLookupComboboxEh8->clearKey();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_PLAM->close();
+    setCurriculumHourLabels(QStringLiteral("0"));
+
+    const qint64 year = key(DBLookupComboboxEh2);
+    const qint64 halfYear = key(DBLookupComboboxEh3);
+    const qint64 department = key(DBLookupComboboxEh1);
+    LoadPlamPermissSecurity(int(year), int(halfYear), int(department));
+
+    DM->ADOQ_faculty->close();
+    DM->ADOQ_faculty->setSql(QStringLiteral("exec SP_plam_faculty @id_a_year =") + Sql::id(year) +
+                             QStringLiteral(", @id_w_s =") + Sql::id(halfYear) + QStringLiteral(",\t@id_semester =") +
+                             Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_kafedra =") +
+                             Sql::id(department));
+    DM->ADOQ_faculty->open();
+    singleEntryPick(DBLookupComboboxEh5);
+
+    DBLookupComboboxEh6->clearKey();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_group->close();
+    DM->ADOQ_PLAM->close();
+}
+
+void TForm1::DBLookupComboboxEh5Change()
+{
+    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
+        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen())
+        return;
+    DBLookupComboboxEh6->clearKey();
+    DBLookupComboboxEh8->clearKey();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_PLAM->close();
+    setCurriculumHourLabels(QStringLiteral("0"));
+
+    DM->ADOQ_discipline->close();
+    DM->ADOQ_discipline->setSql(
+        QStringLiteral("exec SP_plam_discipline @id_a_year = ") + Sql::id(key(DBLookupComboboxEh2)) +
+        QStringLiteral(", @id_semester = ") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty =") +
+        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra =") + Sql::id(key(DBLookupComboboxEh1)));
+    DM->ADOQ_discipline->open();
+    singleEntryPick(DBLookupComboboxEh6);
+}
+
+void TForm1::DBLookupComboboxEh6Change()
+{
+    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
+        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen() || !DBLookupComboboxEh6->isChosen())
+        return;
+    DBLookupComboboxEh8->clearKey();
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_PLAM->close();
+    setCurriculumHourLabels(QStringLiteral("0"));
+
+    const qint64 credits = DM->ADOQ_discipline->fieldByName(QStringLiteral("Krdt")).asInteger();
+    DM->ADOQ_examination->close();
+    DM->ADOQ_examination->setSql(
+        QStringLiteral("exec SP_plam_examination  @id_a_year =  ") + Sql::id(key(DBLookupComboboxEh2)) +
+        QStringLiteral(", @id_semester = ") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty = ") +
+        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra = ") + Sql::id(key(DBLookupComboboxEh1)) +
+        QStringLiteral(", @id_discipline = ") + Sql::id(key(DBLookupComboboxEh6)) + QStringLiteral(", @Krdt = ") +
+        Sql::id(credits) + QStringLiteral(", @isSelect=0"));
+    DM->ADOQ_examination->open();
+    singleEntryPick(DBLookupComboboxEh8);
+}
+
+void TForm1::DBLookupComboboxEh8Change()
+{
+    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
+        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen() || !DBLookupComboboxEh6->isChosen() ||
+        !DBLookupComboboxEh8->isChosen())
+        return;
+    DBLookupComboboxEh7->clearKey();
+    DM->ADOQ_PLAM->close();
+    setCurriculumHourLabels(QStringLiteral("0"));
+
+    DM->ADOQ_group->close();
+    DM->ADOQ_group->setSql(
+        QStringLiteral("exec SP_plam_group  @id_a_year =") + Sql::id(key(DBLookupComboboxEh2)) +
+        QStringLiteral(", @id_semester =") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty =") +
+        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra =") + Sql::id(key(DBLookupComboboxEh1)) +
+        QStringLiteral(", @id_discipline =") + Sql::id(key(DBLookupComboboxEh6)) + QStringLiteral(", @Krdt =") +
+        krdtText() + QStringLiteral(", @id_examination =") + Sql::id(key(DBLookupComboboxEh8)));
+    DM->ADOQ_group->open();
+    fillCurriculumHourLabels();
+    singleEntryPick(DBLookupComboboxEh7);
+}
+
+void TForm1::DBLookupComboboxEh7Change()
+{
+    if (!DBLookupComboboxEh7->isChosen())
+        return;
+    DM->ADOQ_PLAM->close();
+
+    Query* groups = DM->ADOQ_group;
+    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asString());
+    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asString());
+    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asString());
+
+    const QString group = Sql::id(key(DBLookupComboboxEh7));
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(QStringLiteral("SELECT dbo.PLAM_gr_kolst.kol_b , dbo.PLAM_gr_kolst.kol_k, "
+                                "(dbo.PLAM_gr_kolst.kol_b+dbo.PLAM_gr_kolst.kol_k) As kol_vsego_plan, "
+                                "dbo.PLAM_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.PLAM_gr_kolst INNER JOIN   "
+                                "dbo.g_r_y  ON dbo.PLAM_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
+                                "dbo.PLAM_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =") +
+                 Sql::id(key(DBLookupComboboxEh2)) + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") + group);
+    exec->open();
+    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asString());
+    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asString());
+    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asString());
+
+    DM->ADOQ_PLAM->close();
+    DM->ADOQ_PLAM->setSql(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
+                          QStringLiteral(" AND id_group =") + group);
+    DM->ADOQ_PLAM->open();
+}
+
+// --- Grid ------------------------------------------------------------------------------------
+
+void TForm1::DBGridEh1CellClick()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    const bool planRow = rows->fieldByName(QStringLiteral("plan_fakt")).asInteger() == 0;
+    DBGridEh1->setReadOnly(Form4->plamPermiss_security == 0 && planRow);
+}
+
+bool TForm1::DBGridEh1KeyDown(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier)
+        return true;
+    if (event->key() == Qt::Key_Insert)
+        return true;
+    if (event->key() == Qt::Key_Down) {
+        // Moves down without ever appending a row; on the last row nothing moves.
+        if (DM->ADOQ_PLAM->isOpen())
+            DM->ADOQ_PLAM->next();
+        return true;
+    }
+    return false;
+}
+
+void TForm1::DBGridEh1DeleteButtonClick()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen() || rows->isEmpty())
+        return;
+    if (rows->fieldByName(QStringLiteral("id_teacher")).isNull()) {
+        rows->remove();
+        return;
+    }
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(QStringLiteral("exec SP_plam_check   @id_a_year=") + Sql::id(key(DBLookupComboboxEh2)) +
+                 QStringLiteral(" ,@id_semester =") + Sql::id(key(DBLookupComboboxEh4)) +
+                 QStringLiteral(" ,@id_group = ") + Sql::id(key(DBLookupComboboxEh7)) +
+                 QStringLiteral(" ,@id_examination = ") + Sql::id(key(DBLookupComboboxEh8)) +
+                 QStringLiteral(" ,@id_discipline  = ") + Sql::id(key(DBLookupComboboxEh6)) +
+                 QStringLiteral(" ,@kredits = ") + krdtText() + QStringLiteral(" ,@id_teacher = ") +
+                 rowSqlValue(QStringLiteral("id_teacher")) + QStringLiteral(" ,@isSelect =0"));
+    exec->open();
+    if (exec->fieldByName(QStringLiteral("kol")).asInteger() >= 1) {
+        Messages::refuse(QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
+        return;
+    }
+    if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+        return;
+    rows->remove();
+    Messages::information(QStringLiteral("Удалено"));
+}
+
+void TForm1::finishCellEditing()
+{
+    if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
+        view->closeOpenEditor(true);
+}
+
+// --- Commands --------------------------------------------------------------------------------
+
+void TForm1::RzBitBtn2Click()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen() || rows->isEmpty())
+        return;
+    finishCellEditing();
+    rows->insert();
+    DBGridEh1->setFocus();
+}
+
+void TForm1::RzBitBtn7Click()
+{
+    finishCellEditing();
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isEditing() || !rows->isModified())
+        return;
+    rows->post();
+    Messages::information(QStringLiteral("Сохранено"));
+}
+
+void TForm1::RzBitBtn4Click()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen())
+        return;
+    if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
+        view->closeOpenEditor(false);
+    rows->close();
+    rows->setSql(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
+                 QStringLiteral(" AND id_group =") + Sql::id(key(DBLookupComboboxEh7)));
+    rows->open();
+}
+
+void TForm1::RzBitBtn6Click()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen()) {
+        Messages::information(QStringLiteral("Выберите все позиции"));
+        return;
+    }
+    if (rows->isEmpty()) {
+        Messages::information(QStringLiteral("Нет записи для добавления"));
+        return;
+    }
+    finishCellEditing();
+    TForm9 dialog(this);
+    dialog.exec();
+}
+
+void TForm1::N2Click()
+{
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen() || rows->isEmpty())
+        return;
+    finishCellEditing();
+    TForm5 dialog(this);
+    dialog.exec();
+}
+
+void TForm1::N1Click()
+{
+    // Without load rows there is no stream to change.
+    Query* rows = DM->ADOQ_PLAM;
+    if (!rows->isOpen() || rows->isEmpty())
+        return;
+    finishCellEditing();
+    TForm6 dialog(this);
+    dialog.exec();
+}
+
+// --- Values for the dialogs --------------------------------------------------------------------
+
+QString TForm1::rowText(const QString& fieldName) const
+{
+    return DM->ADOQ_PLAM->fieldByName(fieldName).asString();
+}
+
+QString TForm1::rowSqlValue(const QString& fieldName) const
+{
+    return sqlValueOf(DM->ADOQ_PLAM->fieldByName(fieldName));
+}
+
+QString TForm1::chosenGroupEducSh() const
+{
+    return sqlValueOf(DM->ADOQ_group->fieldByName(QStringLiteral("id_educ_sh")));
+}
+
+// --- Main window command -------------------------------------------------------------------------
+
+void openFixedLoadWindow()
+{
+    // A title bar shows one line: the button's line breaks become blanks.
+    const QString caption = Form4->RzBitBtn2->text().simplified();
+    if (Form1) {
+        if (auto* window = qobject_cast<QMdiSubWindow*>(Form1->parentWidget())) {
+            Form4->mdiArea->setActiveSubWindow(window);
+            window->setFocus();
+        }
+        Form1->setFocus();
+        Form1->setWindowTitle(caption);
+        return;
+    }
+    auto* form = new TForm1;
+    form->setWindowTitle(caption);
+    QMdiSubWindow* window =
+        Form4->mdiArea->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowIcon(form->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    Form1 = form;
+    const QSize area = Form4->mdiArea->viewport()->size();
+    window->setGeometry(QRect(QPoint(0, 0), area));
+    window->show();
+}

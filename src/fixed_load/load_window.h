@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+class DataGrid;
+class Field;
+class LookupCombo;
+class QAction;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+
+// The fixed-discipline load window (Form1): a chain of eight lookup combos narrowing the
+// choice from department down to one student group, the labels the chain fills, and the
+// grid of the chosen group's load rows (DM->ADOQ_PLAM) with its commands and dialogs.
+class TForm1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- Selection chain ---
+    LookupCombo* DBLookupComboboxEh1 = nullptr; // department
+    LookupCombo* DBLookupComboboxEh2 = nullptr; // academic year
+    LookupCombo* DBLookupComboboxEh3 = nullptr; // half-year
+    LookupCombo* DBLookupComboboxEh4 = nullptr; // semester
+    LookupCombo* DBLookupComboboxEh5 = nullptr; // structural unit
+    LookupCombo* DBLookupComboboxEh6 = nullptr; // discipline
+    LookupCombo* DBLookupComboboxEh8 = nullptr; // form of control
+    LookupCombo* DBLookupComboboxEh7 = nullptr; // group
+
+    // --- Information labels ---
+    QLabel* RzLabel35 = nullptr; // filling period from
+    QLabel* RzLabel36 = nullptr; // filling period to
+    QLabel* RzLabel14 = nullptr; // curriculum hours: lectures
+    QLabel* RzLabel20 = nullptr; // laboratory
+    QLabel* RzLabel16 = nullptr; // practicals
+    QLabel* RzLabel17 = nullptr; // independent work
+    QLabel* RzLabel18 = nullptr; // total
+    QLabel* RzLabel24 = nullptr; // current students: budget
+    QLabel* RzLabel25 = nullptr; // contract
+    QLabel* RzLabel26 = nullptr; // all
+    QLabel* RzLabel30 = nullptr; // planned students: budget
+    QLabel* RzLabel31 = nullptr; // contract
+    QLabel* RzLabel32 = nullptr; // all
+
+    // --- Commands and grid ---
+    QPushButton* RzBitBtn2 = nullptr; // "Добавить"
+    QPushButton* RzBitBtn7 = nullptr; // "Сохранить"
+    QPushButton* RzBitBtn4 = nullptr; // "Обновить"
+    QPushButton* RzBitBtn6 = nullptr; // "Добавить группу"
+    DataGrid* DBGridEh1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* N2 = nullptr; // "Добавить группы/у в поток"
+    QAction* N1 = nullptr; // "Изменить часы лекций потока"
+
+    // --- Window events ---
+    void FormCreate();
+    void FormShow();
+    // Posts a pending edit of the load rows; false when the window must stay open.
+    bool FormCloseQuery();
+    void FormClose();
+
+    // --- Chain handlers ---
+    void DBLookupComboboxEh1Change();
+    void DBLookupComboboxEh2Change();
+    void DBLookupComboboxEh3Change();
+    void DBLookupComboboxEh4Change();
+    void DBLookupComboboxEh5Change();
+    void DBLookupComboboxEh6Change();
+    void DBLookupComboboxEh7Change();
+    void DBLookupComboboxEh8Change();
+
+    // --- Grid and commands ---
+    void DBGridEh1CellClick();
+    // True when the key was dropped or handled here.
+    bool DBGridEh1KeyDown(QKeyEvent* event);
+    void DBGridEh1DeleteButtonClick();
+    void RzBitBtn2Click();
+    void RzBitBtn7Click();
+    void RzBitBtn4Click();
+    void RzBitBtn6Click();
+    void N2Click();
+    void N1Click();
+
+    // The grid column of a field, by position (-1 when the grid has none).
+    int columnOfField(const QString& fieldName) const;
+
+    // Values the dialogs read: the current load row's field as shown, and as a statement value
+    // (integers in decimal, numbers with a full stop, NULL when empty).
+    QString rowText(const QString& fieldName) const;
+    QString rowSqlValue(const QString& fieldName) const;
+    // The id_educ_sh of the chosen group (current row of the group list), as a statement value.
+    QString chosenGroupEducSh() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildGrid();
+    void clearFromHalfYear();
+    void setCurriculumHourLabels(const QString& text);
+    void fillCurriculumHourLabels();
+    void finishCellEditing();
+    void showStreamMenu(const QPoint& position);
+    qint64 key(const LookupCombo* combo) const;
+    QString krdtText() const;
+
+    bool m_shown = false;
+};
+
+// A field's value as it goes into statement text: integers in decimal, other numbers with a
+// full stop, the word NULL for an empty value.
+QString sqlValueOf(const Field& field);
+
+// The main window's command for this window: focuses the open window (giving it the button's
+// caption again) or creates one as a child window of the main window's client area.
+void openFixedLoadWindow();

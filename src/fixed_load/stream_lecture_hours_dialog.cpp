@@ -1,0 +1,194 @@
+#include "stream_lecture_hours_dialog.h"
+
+#include "field.h"
+#include "group_check_list.h"
+#include "load_window.h"
+#include "lookup_combo.h"
+#include "main_data_module.h"
+#include "messages.h"
+#include "query.h"
+#include "shell/main_window.h"
+#include "sql.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+TForm6::TForm6(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWindow(loadWindow)
+{
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Изменить лекционные часы"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    resize(560, 500);
+
+    auto* header = new QGridLayout;
+    header->setColumnStretch(1, 1);
+    const auto pair = [this, header](int row, const QString& caption, const char* name) {
+        auto* c = new QLabel(caption, this);
+        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* value = new QLabel(this);
+        value->setObjectName(QString::fromLatin1(name));
+        QFont bold = value->font();
+        bold.setBold(true);
+        value->setFont(bold);
+        header->addWidget(c, row, 0);
+        header->addWidget(value, row, 1);
+        return value;
+    };
+    RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
+    RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
+    RzLabel6 = pair(2, QStringLiteral("Факультет:"), "RzLabel6");
+    RzLabel8 = pair(3, QStringLiteral("Дисциплина:"), "RzLabel8");
+    RzLabel10 = pair(4, QStringLiteral("Преподаватель:"), "RzLabel10");
+
+    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
+    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
+    CheckListBox1 = new GroupCheckList(this);
+    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
+    RzEdit1 = new QLineEdit(this);
+    RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
+    RzEdit1->setReadOnly(true);
+    RzEdit2 = new QLineEdit(QStringLiteral("0"), this);
+    RzEdit2->setObjectName(QStringLiteral("RzEdit2"));
+    RzEdit2->installEventFilter(this);
+    RzBitBtn6 = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), QStringLiteral("Изменить"), this);
+    RzBitBtn6->setObjectName(QStringLiteral("RzBitBtn6"));
+    RzBitBtn6->setMinimumHeight(30);
+    RzBitBtn6->setDefault(true);
+
+    auto* hours = new QGridLayout;
+    hours->addWidget(new QLabel(QStringLiteral("Текущие лекционные часы:"), this), 0, 0);
+    hours->addWidget(RzEdit1, 0, 1);
+    hours->addWidget(new QLabel(QStringLiteral("Новые лекционные часы:"), this), 1, 0);
+    hours->addWidget(RzEdit2, 1, 1);
+    hours->addWidget(RzBitBtn6, 2, 0, 1, 2);
+    hours->setRowStretch(3, 1);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(CheckBox1);
+    left->addWidget(CheckListBox1, 1);
+    auto* lists = new QHBoxLayout;
+    lists->addLayout(left, 1);
+    lists->addLayout(hours);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(header);
+    layout->addLayout(lists, 1);
+
+    connect(RzBitBtn6, &QPushButton::clicked, this, &TForm6::RzBitBtn6Click);
+    connect(CheckBox1, &QCheckBox::clicked, this, &TForm6::CheckBox1Click);
+}
+
+void TForm6::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    FormShow();
+}
+
+bool TForm6::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RzEdit2 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Enter, Escape and Tab are the dialog's keys, not typed characters.
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return QDialog::eventFilter(watched, event);
+        default:
+            break;
+        }
+        const QString text = key->text();
+        if (text.size() == 1 && !RzEdit2KeyPress(text.at(0)))
+            return true;
+        if (text.size() > 1)
+            for (const QChar c : text)
+                if (!RzEdit2KeyPress(c))
+                    return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool TForm6::RzEdit2KeyPress(QChar key) const
+{
+    if (key >= QLatin1Char('0') && key <= QLatin1Char('9'))
+        return true;
+    if (key.unicode() == 8 || key.unicode() == 127)
+        return true;
+    return key == QLatin1Char(',') && !RzEdit2->text().contains(QLatin1Char(','));
+}
+
+void TForm6::FormShow()
+{
+    TForm1* w = m_loadWindow;
+    m_line = w->chosenGroupEducSh();
+    m_educSh = w->rowSqlValue(QStringLiteral("id_educ_sh"));
+    m_teacher = w->rowSqlValue(QStringLiteral("id_teacher"));
+
+    RzLabel2->setText(w->DBLookupComboboxEh1->text());
+    RzLabel4->setText(w->DBLookupComboboxEh2->text() + QStringLiteral("     ") + w->DBLookupComboboxEh4->text());
+    RzLabel6->setText(w->DBLookupComboboxEh5->text());
+    RzLabel8->setText(w->DBLookupComboboxEh6->text());
+    RzLabel10->setText(w->rowText(QStringLiteral("tfio")));
+    RzEdit1->setText(w->rowText(QStringLiteral("n_lk")));
+
+    GroupsFromList.clear();
+    CheckListBox1->clear();
+    // A row without lecture hours shares its lecture with the teacher's rows that have none
+    // either (an empty value counts as 0).
+    const Field lectures = DM->ADOQ_PLAM->fieldByName(QStringLiteral("n_lk"));
+    const QString sameLectures = lectures.isNull()
+                                     ? QStringLiteral(" AND ISNULL(PLAM.n_lk, 0)=0")
+                                     : QStringLiteral(" AND PLAM.n_lk=") + Sql::number(lectures.asFloat());
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(QStringLiteral("SELECT PLAM.id_educ_sh, PLAM.id_teacher, PLAM.id_group, [group].p20, PLAM.n_lk FROM "
+                                "PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE PLAM.id_educ_sh =") +
+                 m_line + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + sameLectures);
+    exec->open();
+    while (!exec->eof()) {
+        CheckListBox1->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), true);
+        GroupsFromList << exec->fieldByName(QStringLiteral("id_group")).asString();
+        exec->next();
+    }
+    CheckBox1->setChecked(true);
+    exec->close();
+}
+
+void TForm6::RzBitBtn6Click()
+{
+    double hours = 0;
+    if (!Sql::parseUserNumber(RzEdit2->text(), &hours)) {
+        Messages::refuse(QStringLiteral("Введите новые лекционные часы числом, например 36 или 1,5"));
+        RzEdit2->setFocus();
+        return;
+    }
+    if (Messages::ask(QStringLiteral("Вы действительно хотите изменить лекционные часы?")) != Messages::Yes)
+        return;
+    const QString user = Sql::text(Form4->ZEL_User);
+    for (const int i : CheckListBox1->checkedIndexes()) {
+        DM->ADOQ_Exec->close();
+        DM->ADOQ_Exec->setSql(QStringLiteral("EXEC [UpdateGroupsPLAM_n_lk]  @id_educ_sh =") + m_educSh +
+                              QStringLiteral(" ,@id_teacher =") + m_teacher + QStringLiteral(" ,@id_group =") +
+                              Sql::id(GroupsFromList[i].toLongLong()) + QStringLiteral(" ,@ZEL_user=") + user +
+                              QStringLiteral(" ,@n_lk=") + Sql::number(hours));
+        DM->ADOQ_Exec->execute();
+    }
+    RzEdit1->setText(RzEdit2->text());
+    m_loadWindow->RzBitBtn4Click();
+}
+
+void TForm6::CheckBox1Click()
+{
+    CheckListBox1->setAllChecked(CheckBox1->isChecked());
+}

@@ -1,0 +1,42 @@
+#include "program.h"
+
+#include "credit_data_module.h"
+#include "fonts.h"
+#include "main_data_module.h"
+#include "main_window.h"
+
+#include <QApplication>
+
+int runProgram(const ProgramSetup& setup)
+{
+    // The application title (the sign-in's message boxes carry it).
+    QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
+    installFontSubstitutes();
+
+    DM = new TDM;
+    if (!setup.dataDirectory.isEmpty())
+        DM->ADOCon->setDataDirectory(setup.dataDirectory);
+    DM->userName = [] {
+        return Form4 ? Form4->ZEL_User : QString();
+    };
+    if (setup.dataModuleCreated)
+        setup.dataModuleCreated(DM);
+
+    Form4 = new TForm4;
+    Form4->signInEnvironment = setup.signIn;
+    int exitCode = 0;
+    // A cancelled sign-in ends the program before the main window is ever shown.
+    if (Form4->FormCreate()) {
+        DM2 = new TDM2(DM);
+        Form4->showMaximized();
+        exitCode = QApplication::exec();
+    }
+
+    delete Form4;
+    Form4 = nullptr;
+    delete DM2;
+    DM2 = nullptr;
+    delete DM;
+    DM = nullptr;
+    return exitCode;
+}

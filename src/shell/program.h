@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sign_in_environment.h"
+
+#include <QString>
+
+#include <functional>
+
+class TDM;
+
+// Where the program finds its files and what it tells a caller; the program uses the defaults.
+struct ProgramSetup
+{
+    SignInEnvironment signIn = SignInEnvironment::system();
+    // The folder of the embedded databases; empty: the program's "Data" folder.
+    QString dataDirectory;
+    // Called once the main data module exists, before the sign-in (tests watch its connection).
+    std::function<void(TDM*)> dataModuleCreated;
+};
+
+// The program block: the application title, the main data module, the main window with the
+// sign-in run by its creation, the credit data module and the message loop. Returns the
+// program's exit code. The application object must exist.
+int runProgram(const ProgramSetup& setup = ProgramSetup());
