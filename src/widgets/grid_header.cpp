@@ -31,10 +31,29 @@ int GridHeader::titleHeight(int logicalIndex) const
     const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
     if (!column)
         return 0;
+    const int width = sectionSize(logicalIndex);
+    const QFont font = titleFont(logicalIndex);
+    if (m_measured.size() <= logicalIndex)
+        m_measured.resize(logicalIndex + 1);
+    MeasuredTitle& measured = m_measured[logicalIndex];
+    if (measured.width != width || measured.vertical != column->hasVerticalTitle() ||
+        measured.title != column->title() || measured.font != font) {
+        measured.title = column->title();
+        measured.font = font;
+        measured.width = width;
+        measured.vertical = column->hasVerticalTitle();
+        measured.height = measureTitleHeight(logicalIndex, width);
+    }
+    return measured.height;
+}
+
+int GridHeader::measureTitleHeight(int logicalIndex, int sectionWidth) const
+{
+    const GridColumn* column = m_model->column(logicalIndex);
     const QFontMetrics metrics(titleFont(logicalIndex));
     if (column->hasVerticalTitle())
         return metrics.horizontalAdvance(column->title()) + 2 * kPadding;
-    const int width = qMax(1, sectionSize(logicalIndex) - 2 * kPadding);
+    const int width = qMax(1, sectionWidth - 2 * kPadding);
     const QRect bounds =
         metrics.boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap, column->title());
     return bounds.height() + 2 * kPadding;

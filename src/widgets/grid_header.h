@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QPointer>
+#include <QVector>
 
 class QueryModel;
 
@@ -24,6 +25,19 @@ protected:
 
 private:
     int titleHeight(int logicalIndex) const;
+    int measureTitleHeight(int logicalIndex, int width) const;
+
+    // Measured title heights, kept while a column's title, font and width stay the same: the
+    // header asks for them on every geometry update, which a row move alone triggers.
+    struct MeasuredTitle
+    {
+        QString title;
+        QFont font;
+        int width = -1;
+        bool vertical = false;
+        int height = 0;
+    };
+    mutable QVector<MeasuredTitle> m_measured;
     QFont titleFont(int logicalIndex) const;
 
     QPointer<QueryModel> m_model;
