@@ -37,15 +37,7 @@ TDM2::TDM2(TDM* dm, QObject* parent) : QObject(parent)
     ADOQ_GetVidZaniatiyFromEducSH->addField(QStringLiteral("name_vid_zaniatiy"), FieldType::WideString, 50);
 
     ADOQ_plam_elements_full = query("ADOQ_plam_elements_full");
-    ADOQ_plam_elements_full->setSqlLines(
-        {QStringLiteral("SELECT *"), QStringLiteral("FROM  plam_elements"), QStringLiteral("ORDER BY order_pole")});
-    ADOQ_plam_elements_full->addField(QStringLiteral("id_plam_elements"), FieldType::AutoInc);
-    ADOQ_plam_elements_full->addField(QStringLiteral("r_element"), FieldType::WideString, 50);
-    ADOQ_plam_elements_full->addField(QStringLiteral("n_element"), FieldType::WideString, 50);
-    ADOQ_plam_elements_full->addField(QStringLiteral("visible"), FieldType::Boolean);
-    ADOQ_plam_elements_full->addField(QStringLiteral("order_pole"), FieldType::Integer);
-    ADOQ_plam_elements_full->addField(QStringLiteral("formula"), FieldType::WideString, 100);
-    ADOQ_plam_elements_full->addField(QStringLiteral("short_n_element"), FieldType::WideString, 50);
+    declarePlamElements(ADOQ_plam_elements_full);
 }
 
 TDM2::~TDM2()

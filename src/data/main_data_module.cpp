@@ -17,6 +17,19 @@ qint64 keyAsInteger(const QVariant& key)
     return value;
 }
 
+void declarePlamElements(Query* query)
+{
+    query->setSqlLines(
+        {QStringLiteral("SELECT *"), QStringLiteral("FROM  plam_elements"), QStringLiteral("ORDER BY order_pole")});
+    query->addField(QStringLiteral("id_plam_elements"), FieldType::AutoInc);
+    query->addField(QStringLiteral("r_element"), FieldType::WideString, 50);
+    query->addField(QStringLiteral("n_element"), FieldType::WideString, 50);
+    query->addField(QStringLiteral("visible"), FieldType::Boolean);
+    query->addField(QStringLiteral("order_pole"), FieldType::Integer);
+    query->addField(QStringLiteral("formula"), FieldType::WideString, 100);
+    query->addField(QStringLiteral("short_n_element"), FieldType::WideString, 50);
+}
+
 const QStringList& TDM::hourFields()
 {
     static const QStringList fields = {QStringLiteral("n_lk"),
@@ -176,15 +189,7 @@ TDM::TDM(QObject* parent) : QObject(parent)
     ADOQ_TypeChasov->addField(QStringLiteral("n_type_chasov"), FieldType::WideString, 50);
 
     ADOQ_plam_elements_full = query("ADOQ_plam_elements_full");
-    ADOQ_plam_elements_full->setSqlLines(
-        {QStringLiteral("SELECT *"), QStringLiteral("FROM  plam_elements"), QStringLiteral("ORDER BY order_pole")});
-    ADOQ_plam_elements_full->addField(QStringLiteral("id_plam_elements"), FieldType::AutoInc);
-    ADOQ_plam_elements_full->addField(QStringLiteral("r_element"), FieldType::WideString, 50);
-    ADOQ_plam_elements_full->addField(QStringLiteral("n_element"), FieldType::WideString, 50);
-    ADOQ_plam_elements_full->addField(QStringLiteral("visible"), FieldType::Boolean);
-    ADOQ_plam_elements_full->addField(QStringLiteral("order_pole"), FieldType::Integer);
-    ADOQ_plam_elements_full->addField(QStringLiteral("formula"), FieldType::WideString, 100);
-    ADOQ_plam_elements_full->addField(QStringLiteral("short_n_element"), FieldType::WideString, 50);
+    declarePlamElements(ADOQ_plam_elements_full);
 
     ADOQ_bk = query("ADOQ_bk");
     ADOQ_bk->setSqlLines({QStringLiteral("SELECT   id_bk, name FROM   dbo.bk")});

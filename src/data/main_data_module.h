@@ -62,6 +62,10 @@ private:
     void declareLoadRow();
 };
 
+// Gives a query the statement and fields of the grid-column settings (plam_elements); both
+// data modules hold one.
+void declarePlamElements(Query* query);
+
 // Converts a selector's key to an integer as the handlers do; a key that is not chosen fails
 // with the conversion error.
 qint64 keyAsInteger(const QVariant& key);

@@ -651,25 +651,18 @@ void Query::insert()
 {
     requireOpen("insert");
     checkBrowseMode();
-    const int row = m_current < 0 ? 0 : m_current;
-    insertRowAt(row);
-    m_current = row;
-    m_eof = m_bof = false;
-    m_modified = false;
-    m_original.clear();
-    setState(State::Insert);
-    Q_EMIT currentRowChanged(m_current);
-    if (m_hasCalculated)
-        calculate(row, true);
-    if (m_afterInsert)
-        m_afterInsert(*this);
+    startNewRow(m_current < 0 ? 0 : m_current);
 }
 
 void Query::append()
 {
     requireOpen("append");
     checkBrowseMode();
-    const int row = m_rowCount;
+    startNewRow(m_rowCount);
+}
+
+void Query::startNewRow(int row)
+{
     insertRowAt(row);
     m_current = row;
     m_eof = m_bof = false;

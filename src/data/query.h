@@ -135,6 +135,7 @@ private:
     QVariant coerce(const FieldInfo& info, const QVariant& value) const;
     void calculate(int row, bool notify);
     void insertRowAt(int row);
+    void startNewRow(int row);
     void removeRowAt(int row);
     void moveTo(int row);
     void setState(State state);
