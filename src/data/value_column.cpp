@@ -5,6 +5,8 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 bool isWholeNumber(const QVariant& value)
@@ -28,6 +30,13 @@ bool isWholeNumber(const QVariant& value)
 qint64 wallClockMs(const QDateTime& value)
 {
     return QDateTime(value.date(), value.time(), Qt::UTC).toMSecsSinceEpoch();
+}
+
+// Long results grow by four times at a time: fewer copies of what was already fetched.
+template <typename T> void growFor(std::vector<T>& values)
+{
+    if (values.size() == values.capacity())
+        values.reserve(std::max<size_t>(256, values.capacity() * 4));
 }
 
 } // namespace
@@ -151,6 +160,7 @@ void ValueColumn::append(const QVariant& value)
 
 void ValueColumn::appendNull()
 {
+    growFor(m_null);
     m_null.push_back(1);
     switch (m_store) {
     case Store::Integer:
@@ -171,6 +181,8 @@ void ValueColumn::appendInteger(qint64 value)
         append(m_kind == ColumnKind::Boolean ? QVariant(value != 0) : QVariant(qlonglong(value)));
         return;
     }
+    growFor(m_null);
+    growFor(m_integers);
     m_null.push_back(0);
     m_integers.push_back(m_kind == ColumnKind::Boolean ? (value != 0 ? 1 : 0) : value);
 }
@@ -181,6 +193,8 @@ void ValueColumn::appendFloat(double value)
         append(QVariant(value));
         return;
     }
+    growFor(m_null);
+    growFor(m_floats);
     m_null.push_back(0);
     m_floats.push_back(value);
 }

@@ -328,12 +328,17 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
                 break;
             case ResultSet::ColumnKind::Boolean:
                 if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-                    column.appendInteger(sqlite3_column_double(stmt, c) != 0.0 ? 1 : 0);
+                    column.appendInteger(storage == SQLITE_INTEGER ? (sqlite3_column_int64(stmt, c) != 0 ? 1 : 0)
+                                                                   : (sqlite3_column_double(stmt, c) != 0.0 ? 1 : 0));
                     continue;
                 }
                 break;
             case ResultSet::ColumnKind::Float:
-                if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
+                if (storage == SQLITE_INTEGER) {
+                    column.appendFloat(double(sqlite3_column_int64(stmt, c)));
+                    continue;
+                }
+                if (storage == SQLITE_FLOAT) {
                     column.appendFloat(sqlite3_column_double(stmt, c));
                     continue;
                 }
