@@ -1,5 +1,8 @@
 #include "group_check_list.h"
 
+#include <QGridLayout>
+#include <QLabel>
+
 GroupCheckList::GroupCheckList(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -37,4 +40,18 @@ QList<int> GroupCheckList::checkedIndexes() const
         if (isChecked(i))
             result << i;
     return result;
+}
+
+QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QString& caption, const char* name)
+{
+    auto* label = new QLabel(caption, dialog);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* value = new QLabel(dialog);
+    value->setObjectName(QString::fromLatin1(name));
+    QFont bold = value->font();
+    bold.setBold(true);
+    value->setFont(bold);
+    header->addWidget(label, row, 0);
+    header->addWidget(value, row, 1);
+    return value;
 }

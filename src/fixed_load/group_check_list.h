@@ -2,6 +2,9 @@
 
 #include <QListWidget>
 
+class QGridLayout;
+class QLabel;
+
 // The check list of groups in the group and stream dialogs: one item per group name, each
 // with a check box.
 class GroupCheckList : public QListWidget
@@ -17,3 +20,7 @@ public:
     // Positions of the ticked items, in list order.
     QList<int> checkedIndexes() const;
 };
+
+// A header line of the stream dialogs: a right-aligned caption and a bold value label (named
+// after its component) in a row of the grid layout. Returns the value label.
+QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QString& caption, const char* name);

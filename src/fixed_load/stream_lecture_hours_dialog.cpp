@@ -30,16 +30,7 @@ TForm6::TForm6(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWin
     auto* header = new QGridLayout;
     header->setColumnStretch(1, 1);
     const auto pair = [this, header](int row, const QString& caption, const char* name) {
-        auto* c = new QLabel(caption, this);
-        c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* value = new QLabel(this);
-        value->setObjectName(QString::fromLatin1(name));
-        QFont bold = value->font();
-        bold.setBold(true);
-        value->setFont(bold);
-        header->addWidget(c, row, 0);
-        header->addWidget(value, row, 1);
-        return value;
+        return addHeaderLine(this, header, row, caption, name);
     };
     RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
     RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
