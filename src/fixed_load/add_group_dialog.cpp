@@ -104,38 +104,20 @@ void TForm9::FormShow()
     RzLabel8->setText(QStringLiteral(" Практические: ") + w->rowText(QStringLiteral("n_pr")));
     RzLabel9->setText(QStringLiteral(" Лабораторные: ") + w->rowText(QStringLiteral("n_lb")));
 
-    GroupsFromList.clear();
-    CheckListBox1->clear();
-    Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("SP_plam_group_educ_sh_select @id_educ_sh =") + m_educSh +
-                 QStringLiteral(", @id_teacher =") + m_teacher);
-    exec->open();
-    while (!exec->eof()) {
-        CheckListBox1->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), false);
-        GroupsFromList << exec->fieldByName(QStringLiteral("id_group")).asString();
-        exec->next();
-    }
-    exec->close();
+    loadGroupCheckList(CheckListBox1, GroupsFromList,
+                       QStringLiteral("SP_plam_group_educ_sh_select @id_educ_sh =") + m_educSh +
+                           QStringLiteral(", @id_teacher =") + m_teacher,
+                       false);
 
     loadTakenGroups(QStringLiteral("[group].p20"));
 }
 
 void TForm9::loadTakenGroups(const QString& order)
 {
-    ListBox1->clear();
-    Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("SELECT [group].id_group, [group].p20 FROM PLAM INNER JOIN [group] ON PLAM.id_group = "
-                                "[group].id_group WHERE PLAM.id_educ_sh =") +
-                 m_educSh + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + QStringLiteral(" ORDER BY ") +
-                 order);
-    exec->open();
-    while (!exec->eof()) {
-        ListBox1->addItem(exec->fieldByName(QStringLiteral("p20")).asString());
-        exec->next();
-    }
-    exec->close();
+    loadGroupNames(ListBox1, QStringLiteral("SELECT [group].id_group, [group].p20 FROM PLAM INNER JOIN [group] ON "
+                                            "PLAM.id_group = [group].id_group WHERE PLAM.id_educ_sh =") +
+                                 m_educSh + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher +
+                                 QStringLiteral(" ORDER BY ") + order);
 }
 
 void TForm9::RzBitBtn1Click()

@@ -103,33 +103,18 @@ void TForm5::FormShow()
 
 void TForm5::RzBitBtn9Click()
 {
-    GroupsFromList.clear();
-    CheckListBox1->clear();
-    Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") + m_line +
-                 QStringLiteral(" ,@id_teacher=") + m_teacher);
-    exec->open();
-    while (!exec->eof()) {
-        CheckListBox1->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), true);
-        GroupsFromList << exec->fieldByName(QStringLiteral("id_group")).asString();
-        exec->next();
-    }
+    loadGroupCheckList(CheckListBox1, GroupsFromList,
+                       QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") + m_line +
+                           QStringLiteral(" ,@id_teacher=") + m_teacher,
+                       true);
     CheckBox1->setChecked(true);
-    exec->close();
 
-    ListBox1->clear();
-    exec->setSql(QStringLiteral("SELECT dbo.PLAM.id_group, dbo.[group].p20 FROM dbo.PLAM INNER JOIN dbo.[group] ON "
-                                "dbo.PLAM.id_group = dbo.[group].id_group WHERE dbo.PLAM.id_educ_sh =") +
-                 m_line + QStringLiteral(" AND dbo.PLAM.id_teacher =") + m_teacher +
-                 QStringLiteral(" GROUP BY dbo.PLAM.id_group, dbo.[group].id_sub_group_int, dbo.[group].p20 ") +
-                 QStringLiteral("ORDER BY dbo.[group].id_sub_group_int"));
-    exec->open();
-    while (!exec->eof()) {
-        ListBox1->addItem(exec->fieldByName(QStringLiteral("p20")).asString());
-        exec->next();
-    }
-    exec->close();
+    loadGroupNames(ListBox1,
+                   QStringLiteral("SELECT dbo.PLAM.id_group, dbo.[group].p20 FROM dbo.PLAM INNER JOIN dbo.[group] ON "
+                                  "dbo.PLAM.id_group = dbo.[group].id_group WHERE dbo.PLAM.id_educ_sh =") +
+                       m_line + QStringLiteral(" AND dbo.PLAM.id_teacher =") + m_teacher +
+                       QStringLiteral(" GROUP BY dbo.PLAM.id_group, dbo.[group].id_sub_group_int, dbo.[group].p20 ") +
+                       QStringLiteral("ORDER BY dbo.[group].id_sub_group_int"));
 }
 
 void TForm5::RzBitBtn1Click()

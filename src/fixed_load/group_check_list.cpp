@@ -1,5 +1,7 @@
 #include "group_check_list.h"
 
+#include "main_data_module.h"
+
 #include <QGridLayout>
 #include <QLabel>
 
@@ -54,4 +56,34 @@ QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QStri
     header->addWidget(label, row, 0);
     header->addWidget(value, row, 1);
     return value;
+}
+
+void loadGroupCheckList(GroupCheckList* list, QStringList& ids, const QString& statement, bool checked)
+{
+    ids.clear();
+    list->clear();
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(statement);
+    exec->open();
+    while (!exec->eof()) {
+        list->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), checked);
+        ids << exec->fieldByName(QStringLiteral("id_group")).asString();
+        exec->next();
+    }
+    exec->close();
+}
+
+void loadGroupNames(QListWidget* list, const QString& statement)
+{
+    list->clear();
+    Query* exec = DM->ADOQ_Exec;
+    exec->close();
+    exec->setSql(statement);
+    exec->open();
+    while (!exec->eof()) {
+        list->addItem(exec->fieldByName(QStringLiteral("p20")).asString());
+        exec->next();
+    }
+    exec->close();
 }

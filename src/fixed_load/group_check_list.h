@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QStringList>
 
 class QGridLayout;
 class QLabel;
@@ -24,3 +25,9 @@ public:
 // A header line of the stream dialogs: a right-aligned caption and a bold value label (named
 // after its component) in a row of the grid layout. Returns the value label.
 QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QString& caption, const char* name);
+
+// Runs a statement of groups (columns id_group and p20) on the scratch query and rebuilds the
+// check list from it, each item ticked or not, with the groups' keys in ids, item for item.
+void loadGroupCheckList(GroupCheckList* list, QStringList& ids, const QString& statement, bool checked);
+// Runs a statement of groups on the scratch query and rebuilds a plain list of their names.
+void loadGroupNames(QListWidget* list, const QString& statement);

@@ -133,27 +133,20 @@ void TForm6::FormShow()
     RzLabel10->setText(w->rowText(QStringLiteral("tfio")));
     RzEdit1->setText(w->rowText(QStringLiteral("n_lk")));
 
-    GroupsFromList.clear();
-    CheckListBox1->clear();
     // A row without lecture hours shares its lecture with the teacher's rows that have none
     // either (an empty value counts as 0).
     const Field lectures = DM->ADOQ_PLAM->fieldByName(QStringLiteral("n_lk"));
     const QString sameLectures = lectures.isNull()
                                      ? QStringLiteral(" AND ISNULL(PLAM.n_lk, 0)=0")
                                      : QStringLiteral(" AND PLAM.n_lk=") + Sql::number(lectures.asFloat());
-    Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("SELECT PLAM.id_educ_sh, PLAM.id_teacher, PLAM.id_group, [group].p20, PLAM.n_lk FROM "
-                                "PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE PLAM.id_educ_sh =") +
-                 m_line + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + sameLectures);
-    exec->open();
-    while (!exec->eof()) {
-        CheckListBox1->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), true);
-        GroupsFromList << exec->fieldByName(QStringLiteral("id_group")).asString();
-        exec->next();
-    }
+    loadGroupCheckList(
+        CheckListBox1, GroupsFromList,
+        QStringLiteral("SELECT PLAM.id_educ_sh, PLAM.id_teacher, PLAM.id_group, [group].p20, PLAM.n_lk FROM "
+                       "PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE "
+                       "PLAM.id_educ_sh =") +
+            m_line + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + sameLectures,
+        true);
     CheckBox1->setChecked(true);
-    exec->close();
 }
 
 void TForm6::RzBitBtn6Click()
