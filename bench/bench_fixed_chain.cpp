@@ -2,6 +2,8 @@
 // (plam-db init --scale): each change handler's wall time against the raw time of the
 // statements it sends, sent straight through a second Connection, side by side in one run.
 // The group step opens a group with 200 load rows. Target: at most 1.25 times the raw time.
+// Where a handler opens the next list's drop-down (the single-entry pick), the time the window
+// system takes to show it is also given apart, and the ratio without it.
 #include "connection.h"
 #include "demo_university.h"
 #include "embedded_backend.h"
@@ -54,6 +56,7 @@ struct Step
     QString key;
     QStringList statements; // what the handler sent in its first run
     std::vector<double> handler;
+    std::vector<double> dropDown; // of the handler's time, opening a drop-down list
     std::vector<double> raw;
     int pickedBySelf = 0;
 };
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int scale = argc > 1 ? atoi(argv[1]) : 100;
-    const int kRuns = argc > 2 ? atoi(argv[2]) : 15;
+    const int kRuns = argc > 2 ? atoi(argv[2]) : 41;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
     QElapsedTimer build;
@@ -166,14 +169,22 @@ int main(int argc, char** argv)
 
         QStringList sent;
         QObject::connect(DM->ADOCon, &Connection::statementSent, [&](const QString& t) { sent << t; });
+        QElapsedTimer clock;
+        clock.start();
+        qint64 dropStart = 0;
+        qint64 dropNs = 0;
+        for (LookupCombo* combo : form.findChildren<LookupCombo*>()) {
+            QObject::connect(combo, &LookupCombo::aboutToDropDown, [&] { dropStart = clock.nsecsElapsed(); });
+            QObject::connect(combo, &LookupCombo::droppedDown, [&] { dropNs += clock.nsecsElapsed() - dropStart; });
+        }
         std::vector<Step> steps = {
-            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, 0},
-            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, 0},
-            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, 0},
-            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, 0},
-            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, 0},
-            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, 0},
-            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, 0},
+            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, {}, 0},
+            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, {}, 0},
+            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, {}, 0},
+            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, {}, 0},
+            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, {}, 0},
+            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, {}, 0},
+            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, {}, 0},
         };
         const auto replay = [&](const QStringList& statements) {
             QElapsedTimer t;
@@ -194,10 +205,12 @@ int main(int argc, char** argv)
                 if (rawFirst)
                     step.raw.push_back(replay(step.statements));
                 sent.clear();
+                dropNs = 0;
                 QElapsedTimer t;
                 t.start();
                 step.combo->setKeyValue(step.key.toInt());
                 step.handler.push_back(t.nsecsElapsed() / 1e6);
+                step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
                 if (step.statements.isEmpty())
                     step.statements = sent;
@@ -212,9 +225,11 @@ int main(int argc, char** argv)
                 std::printf("  %-18s chosen by the single-entry pick of the step above\n", step.name);
                 continue;
             }
-            const double h = median(step.handler), r = median(step.raw);
-            std::printf("  %-18s handler %7.2f  raw %7.2f  ratio %.2f  (%lld statements)\n", step.name, h, r,
-                        r > 0 ? h / r : 0.0, static_cast<long long>(step.statements.size()));
+            const double h = median(step.handler), r = median(step.raw), d = median(step.dropDown);
+            std::printf("  %-18s handler %6.3f  raw %6.3f  ratio %.2f", step.name, h, r, r > 0 ? h / r : 0.0);
+            if (d > 0)
+                std::printf("  | drop-down %6.3f, without it %.2f", d, r > 0 ? (h - d) / r : 0.0);
+            std::printf("  (%lld statements)\n", static_cast<long long>(step.statements.size()));
         }
         form.FormClose();
     }

@@ -56,6 +56,9 @@ QString Field::asString() const
 
 double Field::asFloat() const
 {
+    double number = 0.0;
+    if (m_query->numberAt(m_query->activeRow(), m_index, &number))
+        return number;
     const QVariant v = value();
     if (v.isNull())
         return 0.0;
@@ -107,6 +110,11 @@ bool Field::asBoolean() const
 void Field::setValue(const QVariant& value)
 {
     m_query->setValue(m_index, value);
+}
+
+void Field::setAsFloat(double value)
+{
+    m_query->setFloatValue(m_index, value);
 }
 
 QString Field::textOf(const QVariant& value)

@@ -60,7 +60,7 @@ public:
     void setValue(const QVariant& value);
     void setAsInteger(qint64 value) { setValue(QVariant(qlonglong(value))); }
     void setAsString(const QString& value) { setValue(QVariant(value)); }
-    void setAsFloat(double value) { setValue(QVariant(value)); }
+    void setAsFloat(double value);
     void setAsDateTime(const QDateTime& value) { setValue(QVariant(value)); }
     void setAsBoolean(bool value) { setValue(QVariant(value)); }
     void clear() { setValue(QVariant()); }

@@ -104,12 +104,25 @@ const HourFieldPositions& hourFieldPositions(Query& dataset)
 
 } // namespace
 
-double TDM::totalHours(Query& dataset)
+namespace {
+
+double totalHours(Query& dataset, const HourFieldPositions& positions)
 {
     double total = 0.0;
-    for (const int index : hourFieldPositions(dataset).indexes)
+    if (dataset.sumNumbers(dataset.activeRow(), positions.indexes, &total))
+        return total;
+    // Some hour field holds text or is not there: each is read as a float, in order.
+    total = 0.0;
+    for (const int index : positions.indexes)
         total += Field(&dataset, index).asFloat();
     return total;
+}
+
+} // namespace
+
+double TDM::totalHours(Query& dataset)
+{
+    return ::totalHours(dataset, hourFieldPositions(dataset));
 }
 
 TDM::TDM(QObject* parent) : QObject(parent)
@@ -288,7 +301,8 @@ void TDM::ADOQ_PLAMBeforePost(Query& dataset)
 
 void TDM::ADOQ_PLAMCalcFields(Query& dataset)
 {
-    const double total = totalHours(dataset);
-    const int index = hourFieldPositions(dataset).total;
+    const HourFieldPositions& positions = hourFieldPositions(dataset);
+    const double total = ::totalHours(dataset, positions);
+    const int index = positions.total;
     (index >= 0 ? Field(&dataset, index) : dataset.fieldByName(QStringLiteral("vsegoChasov"))).setAsFloat(total);
 }

@@ -8,6 +8,27 @@
 
 namespace {
 
+// Field names compare case-insensitively through lower-case keys. Names of plain ASCII, nearly
+// all of them, are folded here without the Unicode case tables: a dataset folds its names on
+// every opening.
+QString fieldKey(const QString& name)
+{
+    bool upper = false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return name.toLower();
+        upper = upper || (u >= u'A' && u <= u'Z');
+    }
+    if (!upper)
+        return name;
+    QString key = name;
+    for (QChar& c : key)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z')
+            c = QChar(char16_t(c.unicode() + (u'a' - u'A')));
+    return key;
+}
+
 const QString kRowChangedMessage = QStringLiteral(
     "Не удалось сохранить запись: её изменил или удалил другой пользователь. Обновите данные и повторите "
     "изменение");
@@ -205,17 +226,22 @@ void Query::open()
     QVector<FieldInfo> fields;
     QHash<QString, int> byName;
     const auto add = [&](FieldInfo info) {
-        byName.insert(info.def.name.toLower(), int(fields.size()));
+        byName.insert(fieldKey(info.def.name), int(fields.size()));
         fields << info;
     };
     const int columns = result.columnCount();
     QVector<bool> used(columns, false);
+    // Result columns by name, case-insensitively; the first of equal names wins.
+    QHash<QString, int> columnByName;
+    columnByName.reserve(columns);
+    for (int c = columns - 1; c >= 0; --c)
+        columnByName.insert(fieldKey(result.columns[c].name), c);
     int calculated = 0;
     for (const FieldDef& def : m_declared) {
         FieldInfo info;
         info.def = def;
         if (def.kind == FieldDef::Kind::Data) {
-            const int column = result.indexOf(def.name);
+            const int column = columnByName.value(fieldKey(def.name), -1);
             if (column < 0)
                 raise(QStringLiteral("Field '%1' not found.").arg(def.name));
             used[column] = true;
@@ -229,7 +255,7 @@ void Query::open()
         add(info);
     }
     for (int c = 0; c < columns; ++c) {
-        if (used[c] || byName.contains(result.columns[c].name.toLower()))
+        if (used[c] || byName.contains(fieldKey(result.columns[c].name)))
             continue;
         FieldInfo info;
         info.def.name = result.columns[c].name;
@@ -238,7 +264,7 @@ void Query::open()
         add(info);
     }
     for (const FieldInfo& info : fields)
-        if (info.def.kind == FieldDef::Kind::Lookup && !byName.contains(info.def.keyField.toLower()))
+        if (info.def.kind == FieldDef::Kind::Lookup && !byName.contains(fieldKey(info.def.keyField)))
             raise(QStringLiteral("Field '%1' not found (the key of lookup field '%2').")
                       .arg(info.def.keyField, info.def.name));
 
@@ -308,7 +334,7 @@ int Query::fieldIndex(const QString& name) const
                 return i;
         return -1;
     }
-    return m_fieldByName.value(name.toLower(), -1);
+    return m_fieldByName.value(fieldKey(name), -1);
 }
 
 Field Query::fieldByName(const QString& name)
@@ -333,7 +359,7 @@ QVariant Query::readField(int row, int fieldIndex) const
         return QVariant();
     const FieldInfo& info = m_fields[fieldIndex];
     if (info.def.kind == FieldDef::Kind::Lookup) {
-        const int keyIndex = m_fieldByName.value(info.def.keyField.toLower(), -1);
+        const int keyIndex = m_fieldByName.value(fieldKey(info.def.keyField), -1);
         const QVariant key = keyIndex < 0 ? QVariant() : readField(row, keyIndex);
         if (key.isNull() || !info.def.lookupDataset)
             return QVariant();
@@ -345,6 +371,14 @@ QVariant Query::readField(int row, int fieldIndex) const
 QVariant Query::value(int row, int fieldIndex) const
 {
     return readField(row, fieldIndex);
+}
+
+bool Query::numbers(int fieldIndex, double* out) const
+{
+    if (m_state == State::Inactive || fieldIndex < 0 || fieldIndex >= m_fields.size())
+        return false;
+    const FieldInfo& info = m_fields[fieldIndex];
+    return info.storage >= 0 && m_data[info.storage].numbers(out, m_rowCount);
 }
 
 QVariant Query::coerce(const FieldInfo& info, const QVariant& value) const
@@ -440,7 +474,7 @@ void Query::setValue(int fieldIndex, const QVariant& value)
         raise(QStringLiteral("Dataset not in edit or insert mode."));
     if (info.def.kind == FieldDef::Kind::Lookup) {
         // Setting a lookup field chooses the list row with that text and takes its key.
-        const int keyIndex = m_fieldByName.value(info.def.keyField.toLower(), -1);
+        const int keyIndex = m_fieldByName.value(fieldKey(info.def.keyField), -1);
         QVariant key;
         if (!value.isNull() && info.def.lookupDataset) {
             Query* list = info.def.lookupDataset;
@@ -457,6 +491,17 @@ void Query::setValue(int fieldIndex, const QVariant& value)
     if (info.def.readOnly || info.def.kind == FieldDef::Kind::Calculated)
         raise(QStringLiteral("Field '%1' cannot be modified.").arg(info.def.name));
     writeField(m_current, fieldIndex, value, false);
+}
+
+void Query::setFloatValue(int fieldIndex, double value)
+{
+    if (m_calcRow >= 0 && fieldIndex >= 0 && fieldIndex < m_fields.size()) {
+        const FieldInfo& info = m_fields.at(fieldIndex);
+        if (info.def.kind == FieldDef::Kind::Calculated && info.storage >= 0 &&
+            m_data[info.storage].setFloat(m_calcRow, value))
+            return;
+    }
+    setValue(fieldIndex, QVariant(value));
 }
 
 void Query::writeField(int row, int fieldIndex, QVariant value, bool fromCalculation)

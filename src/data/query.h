@@ -78,6 +78,39 @@ public:
 
     // Values of any row, for grids and lookups; lookup fields are resolved, calculated ones stored.
     QVariant value(int row, int fieldIndex) const;
+    // The stored value of a number field as a double (null as 0), without building a QVariant;
+    // false when the field is not stored as a number (text, dates, lookups) or the row is not there.
+    bool numberAt(int row, int fieldIndex, double* number) const
+    {
+        if (m_state == State::Inactive || row < 0 || row >= m_rowCount || fieldIndex < 0 ||
+            fieldIndex >= m_fields.size())
+            return false;
+        const int storage = m_fields.at(fieldIndex).storage;
+        return storage >= 0 && m_data.at(storage).numberAt(row, number);
+    }
+    // The sum of the given fields of a row, when all of them are stored as numbers (null as 0).
+    bool sumNumbers(int row, const QVector<int>& fieldIndexes, double* sum) const
+    {
+        if (m_state == State::Inactive || row < 0 || row >= m_rowCount)
+            return false;
+        const FieldInfo* fields = m_fields.constData();
+        const ValueColumn* data = m_data.constData();
+        const qsizetype fieldCount = m_fields.size();
+        double total = 0.0;
+        for (const int fieldIndex : fieldIndexes) {
+            if (fieldIndex < 0 || fieldIndex >= fieldCount)
+                return false;
+            const int storage = fields[fieldIndex].storage;
+            double number = 0.0;
+            if (storage < 0 || !data[storage].numberAt(row, &number))
+                return false;
+            total += number;
+        }
+        *sum = total;
+        return true;
+    }
+    // The same for every row at once: out receives rowCount() values.
+    bool numbers(int fieldIndex, double* out) const;
 
     // --- Editing ---
     State state() const { return m_state; }
@@ -92,6 +125,8 @@ public:
     // Posts a modified row or cancels an unmodified one (what every move does first).
     void checkBrowseMode();
     void setValue(int fieldIndex, const QVariant& value);
+    // The same for a float; a calculated float field is stored without building a QVariant.
+    void setFloatValue(int fieldIndex, double value);
 
     // --- Events ---
     void setAfterInsert(Handler handler) { m_afterInsert = std::move(handler); }

@@ -119,6 +119,26 @@ QVariant ValueColumn::value(qsizetype row) const
     }
 }
 
+bool ValueColumn::numbers(double* out, qsizetype count) const
+{
+    const size_t n = size_t(count);
+    switch (m_store) {
+    case Store::Float:
+        for (size_t r = 0; r < n; ++r)
+            out[r] = m_null[r] ? 0.0 : m_floats[r];
+        return true;
+    case Store::Integer:
+        if (m_kind != ColumnKind::Integer && m_kind != ColumnKind::Boolean)
+            return false;
+        for (size_t r = 0; r < n; ++r)
+            out[r] = m_null[r] ? 0.0 : double(m_integers[r]);
+        return true;
+    case Store::Variant:
+        break;
+    }
+    return false;
+}
+
 void ValueColumn::toVariants()
 {
     if (m_store == Store::Variant)

@@ -22,8 +22,34 @@ public:
     qsizetype size() const { return qsizetype(m_null.size()); }
 
     QVariant value(qsizetype row) const;
+    // The value of a number column (integer, boolean or float) as a double, null as 0, without
+    // building a QVariant; false for columns of other kinds.
+    bool numberAt(qsizetype row, double* number) const
+    {
+        const size_t r = size_t(row);
+        if (m_store == Store::Float) {
+            *number = m_null[r] ? 0.0 : m_floats[r];
+            return true;
+        }
+        if (m_store != Store::Integer || (m_kind != ColumnKind::Integer && m_kind != ColumnKind::Boolean))
+            return false;
+        *number = m_null[r] ? 0.0 : double(m_integers[r]);
+        return true;
+    }
+    // The values of the first count rows of a number column as doubles (null as 0); false for
+    // columns of other kinds.
+    bool numbers(double* out, qsizetype count) const;
     bool isNull(qsizetype row) const { return m_null[size_t(row)] != 0; }
     void set(qsizetype row, const QVariant& value);
+    // Stores a float in a float column; false, storing nothing, for columns of other kinds.
+    bool setFloat(qsizetype row, double value)
+    {
+        if (m_store != Store::Float)
+            return false;
+        m_null[size_t(row)] = 0;
+        m_floats[size_t(row)] = value;
+        return true;
+    }
 
     void append(const QVariant& value);
     void appendNull();

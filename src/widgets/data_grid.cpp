@@ -28,6 +28,7 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(thi
     m_header = new GridHeader(m_view);
     m_header->setGridModel(m_model);
     m_view->setHorizontalHeader(m_header);
+    m_view->setVerticalHeader(new GridRowHeader(m_view));
     m_view->setQueryModel(m_model);
     auto* delegate = new GridDelegate(m_model, m_view);
     m_view->setItemDelegate(delegate);

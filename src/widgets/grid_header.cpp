@@ -2,7 +2,9 @@
 
 #include "query_model.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QStyleOptionHeader>
 
 namespace {
 constexpr int kPadding = 4;
@@ -26,11 +28,11 @@ QFont GridHeader::titleFont(int logicalIndex) const
     return font();
 }
 
-int GridHeader::titleHeight(int logicalIndex) const
+const GridHeader::MeasuredTitle* GridHeader::measuredTitle(int logicalIndex) const
 {
     const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
     if (!column)
-        return 0;
+        return nullptr;
     const int width = sectionSize(logicalIndex);
     const QFont font = titleFont(logicalIndex);
     if (m_measured.size() <= logicalIndex)
@@ -43,8 +45,11 @@ int GridHeader::titleHeight(int logicalIndex) const
         measured.width = width;
         measured.vertical = column->hasVerticalTitle();
         measured.height = measureTitleHeight(logicalIndex, width);
+        const QFontMetrics metrics(font);
+        measured.advance = metrics.horizontalAdvance(measured.title);
+        measured.lineHeight = metrics.height();
     }
-    return measured.height;
+    return &measured;
 }
 
 int GridHeader::measureTitleHeight(int logicalIndex, int sectionWidth) const
@@ -63,22 +68,24 @@ QSize GridHeader::sizeHint() const
 {
     QSize hint = QHeaderView::sizeHint();
     int height = QFontMetrics(font()).height() + 2 * kPadding;
-    for (int logical = 0; logical < count(); ++logical)
-        if (!isSectionHidden(logical))
-            height = qMax(height, titleHeight(logical));
+    for (int logical = 0; logical < count(); ++logical) {
+        if (isSectionHidden(logical))
+            continue;
+        if (const MeasuredTitle* measured = measuredTitle(logical))
+            height = qMax(height, measured->height);
+    }
     hint.setHeight(height);
     return hint;
 }
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const
 {
-    const GridColumn* column = m_model ? m_model->column(logicalIndex) : nullptr;
-    if (!column)
+    const MeasuredTitle* measured = measuredTitle(logicalIndex);
+    if (!measured)
         return QHeaderView::sectionSizeFromContents(logicalIndex);
-    const QFontMetrics metrics(titleFont(logicalIndex));
-    if (column->hasVerticalTitle())
-        return QSize(metrics.height() + 2 * kPadding, titleHeight(logicalIndex));
-    return QSize(metrics.horizontalAdvance(column->title()) + 2 * kPadding, titleHeight(logicalIndex));
+    if (measured->vertical)
+        return QSize(measured->lineHeight + 2 * kPadding, measured->height);
+    return QSize(measured->advance + 2 * kPadding, measured->height);
 }
 
 void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -129,4 +136,39 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
                           column->title());
     }
     painter->restore();
+}
+
+GridRowHeader::GridRowHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent)
+{
+    setDefaultAlignment(Qt::AlignCenter);
+}
+
+QSize GridRowHeader::sectionSizeFromContents(int logicalIndex) const
+{
+    int digits = 1;
+    for (qint64 number = qint64(logicalIndex) + 1; number >= 10; number /= 10)
+        ++digits;
+    if (m_sizeByDigits.size() <= digits)
+        m_sizeByDigits.resize(digits + 1);
+    QSize& size = m_sizeByDigits[digits];
+    if (!size.isValid()) {
+        // Measured as the base header does, with zeros standing for any number of that length.
+        ensurePolished();
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        QFont bold = font();
+        bold.setBold(true);
+        option.fontMetrics = QFontMetrics(bold);
+        option.text = QString(digits, QLatin1Char('0'));
+        size = style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
+    }
+    return size;
+}
+
+bool GridRowHeader::event(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_sizeByDigits.clear();
+    return QHeaderView::event(event);
 }

@@ -24,21 +24,41 @@ protected:
     QSize sectionSizeFromContents(int logicalIndex) const override;
 
 private:
-    int titleHeight(int logicalIndex) const;
     int measureTitleHeight(int logicalIndex, int width) const;
 
-    // Measured title heights, kept while a column's title, font and width stay the same: the
-    // header asks for them on every geometry update, which a row move alone triggers.
+    // Measured titles, kept while a column's title, font and width stay the same: the header
+    // asks for them on every geometry update, which reloading the rows alone triggers.
     struct MeasuredTitle
     {
         QString title;
         QFont font;
         int width = -1;
         bool vertical = false;
-        int height = 0;
+        int height = 0;     // of the whole title, wrapped or turned
+        int advance = 0;    // of the title on one line
+        int lineHeight = 0; // of one line in the title's font
     };
+    // The measures of a column's title (nullptr for a section without a column).
+    const MeasuredTitle* measuredTitle(int logicalIndex) const;
     mutable QVector<MeasuredTitle> m_measured;
     QFont titleFont(int logicalIndex) const;
 
     QPointer<QueryModel> m_model;
+};
+
+// The record-number column of a data grid. Numbers of the same count of digits take the same
+// room, so one size per count of digits is measured and kept until the font or style changes:
+// the view asks for the whole column's width whenever the rows are reloaded.
+class GridRowHeader : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit GridRowHeader(QWidget* parent = nullptr);
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    bool event(QEvent* event) override;
+
+private:
+    mutable QVector<QSize> m_sizeByDigits; // index: count of digits; invalid while not measured
 };

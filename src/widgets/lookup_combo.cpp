@@ -3,13 +3,53 @@
 #include "field.h"
 #include "query.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QListView>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QSignalBlocker>
+
+namespace {
+
+// Lists drop down below their box, as lookup lists do on Windows, instead of opening over the
+// box at the chosen item. That placement also spares measuring every item on each opening.
+class DropDownStyle : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* dropDownStyle()
+{
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new DropDownStyle(QApplication::style()->name());
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+} // namespace
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent)
 {
     setEditable(false);
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(8);
+    setStyle(dropDownStyle());
+    // Every item is one line of text in one font: the drop-down measures the first item only,
+    // not each of them every time it opens.
+    if (auto* items = qobject_cast<QListView*>(view()))
+        items->setUniformItemSizes(true);
     // activated() comes from the user alone (mouse or keyboard), never from rebuilding the items.
     connect(this, &QComboBox::activated, this, &LookupCombo::userPicked);
 }
@@ -67,8 +107,36 @@ void LookupCombo::setKeyValue(const QVariant& value)
     Q_EMIT keyValueChanged();
 }
 
+void LookupCombo::showPopup()
+{
+    // The list is at least as wide as its longest item; each text is measured once.
+    const QFontMetrics metrics(view()->font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const QString text = itemText(i);
+        auto width = m_textWidths.constFind(text);
+        if (width == m_textWidths.constEnd())
+            width = m_textWidths.insert(text, metrics.horizontalAdvance(text));
+        widest = qMax(widest, *width);
+    }
+    int margins =
+        2 * view()->frameWidth() + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view()) + 8;
+    if (count() > maxVisibleItems())
+        margins += view()->verticalScrollBar()->sizeHint().width();
+    view()->setMinimumWidth(widest + margins);
+    QComboBox::showPopup();
+}
+
+void LookupCombo::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_textWidths.clear();
+    QComboBox::changeEvent(event);
+}
+
 void LookupCombo::dropDown()
 {
+    Q_EMIT aboutToDropDown();
     showPopup();
     Q_EMIT droppedDown();
 }

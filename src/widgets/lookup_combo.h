@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
@@ -33,13 +34,18 @@ public:
 
     // Opens the drop-down list.
     void dropDown();
+    void showPopup() override;
 
     // Whether two key values are the same key (numbers compared by value, null equal only to null).
     static bool sameKey(const QVariant& a, const QVariant& b);
 
 Q_SIGNALS:
     void keyValueChanged();
+    void aboutToDropDown();
     void droppedDown();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildItems(bool locateKey);
@@ -50,6 +56,7 @@ private:
     QString m_keyField;
     QString m_shownField;
     QVariant m_key;
+    QHash<QString, int> m_textWidths; // measured item texts, in pixels
 };
 
 // The single-entry pick applied after a list has been (re)loaded: a list of two or more rows

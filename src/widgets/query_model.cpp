@@ -17,15 +17,30 @@ namespace {
 // always returns exactly to the same sum (a rescan and the running sum never differ).
 constexpr double kSumScale = 1e6;
 
+qint64 sumUnits(double number)
+{
+    if (number == 0.0 || !std::isfinite(number)) // mostly empty cells
+        return 0;
+    // Rounded half away from zero, as llround does, without its call: this runs for every
+    // summed cell when rows are loaded.
+    const double scaled = number * kSumScale;
+    return qint64(scaled + (scaled < 0 ? -0.5 : 0.5));
+}
+
 qint64 sumUnits(const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
         return 0;
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return 0;
-    return qint64(std::llround(number * kSumScale));
+    return ok ? sumUnits(number) : 0;
+}
+
+// A stored number is read without building a QVariant.
+qint64 sumUnits(const Query& query, int row, int fieldIndex)
+{
+    double number = 0.0;
+    return query.numberAt(row, fieldIndex, &number) ? sumUnits(number) : sumUnits(query.value(row, fieldIndex));
 }
 
 // The type of a field; for undeclared result columns the type of the values it holds.
@@ -111,7 +126,7 @@ void QueryModel::setQuery(Query* query)
             const QVector<int>& sumColumns = m_sumColumnsOfField[fieldIndex];
             if (sumColumns.isEmpty())
                 return;
-            const qint64 difference = sumUnits(m_query->value(row, fieldIndex)) - sumUnits(oldValue);
+            const qint64 difference = sumUnits(*m_query, row, fieldIndex) - sumUnits(oldValue);
             for (int column : sumColumns) {
                 m_sums[column] += difference;
                 Q_EMIT footerChanged(column);
@@ -273,8 +288,26 @@ void QueryModel::rebuildFieldMap()
 void QueryModel::rescanSums()
 {
     m_sums.fill(0, int(m_columns.size()));
-    for (int row = 0; row < m_rowCount; ++row)
-        addRowToSums(row, +1);
+    if (!m_query || !m_query->isOpen() || m_rowCount == 0)
+        return;
+    // Column by column: number fields are read in one pass over their stored values.
+    std::vector<double> numbers;
+    for (int field = 0; field < m_sumColumnsOfField.size(); ++field) {
+        const QVector<int>& columns = m_sumColumnsOfField[field];
+        if (columns.isEmpty())
+            continue;
+        qint64 units = 0;
+        numbers.resize(size_t(m_rowCount));
+        if (m_query->numbers(field, numbers.data())) {
+            for (const double number : numbers)
+                units += sumUnits(number);
+        } else {
+            for (int row = 0; row < m_rowCount; ++row)
+                units += sumUnits(m_query->value(row, field));
+        }
+        for (int column : columns)
+            m_sums[column] += units;
+    }
 }
 
 void QueryModel::addRowToSums(int row, int sign)
@@ -285,7 +318,7 @@ void QueryModel::addRowToSums(int row, int sign)
         const QVector<int>& columns = m_sumColumnsOfField[field];
         if (columns.isEmpty())
             continue;
-        const qint64 units = sumUnits(m_query->value(row, field));
+        const qint64 units = sumUnits(*m_query, row, field);
         for (int column : columns)
             m_sums[column] += sign * units;
     }

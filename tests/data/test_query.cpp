@@ -120,6 +120,74 @@ private Q_SLOTS:
         QVERIFY(q.fieldByName(QStringLiteral("n_lb")).asFloat() == 1.0);
     }
 
+    // Numbers are read from number columns directly; they must agree with the typed reads, and
+    // every other kind must fall back to them.
+    void numberReadsAgreeWithTypedReads()
+    {
+        m_db->exec(QStringLiteral("UPDATE PLAM SET id_type_chasov = 'x3' WHERE id_plam = 2"));
+        Query q(m_connection.get(), QStringLiteral("q"));
+        q.setSql(QStringLiteral("SELECT n_lk, n_lb, id_group, Vedomost, id_type_chasov, ZEL_user, ZEL_update FROM PLAM "
+                                "ORDER BY id_plam"));
+        q.open();
+        struct Expected
+        {
+            const char* field;
+            bool stored[2]; // read as a stored number, row 1 and row 2
+            double value[2];
+        };
+        const Expected table[] = {
+            {"n_lk", {true, true}, {2.0, 4.5}},         {"n_lb", {true, true}, {0.0, 1.0}},
+            {"id_group", {true, true}, {100, 100}},     {"Vedomost", {true, true}, {1, 0}},
+            {"id_type_chasov", {false, false}, {1, 0}}, // text in a number column: kept as variants
+            {"ZEL_user", {false, false}, {0, 0}},       {"ZEL_update", {false, false}, {0, 0}},
+        };
+        for (int row = 0; row < 2; ++row) {
+            q.setCurrentRow(row);
+            for (const Expected& e : table) {
+                const int index = q.fieldIndex(QString::fromLatin1(e.field));
+                double number = -1;
+                QCOMPARE(q.numberAt(row, index, &number), e.stored[row]);
+                if (e.stored[row])
+                    QCOMPARE(number, e.value[row]);
+                if (QLatin1String(e.field) != QLatin1String("ZEL_user") &&
+                    QLatin1String(e.field) != QLatin1String("ZEL_update") && (row == 0 || e.stored[row]))
+                    QCOMPARE(q.field(index).asFloat(), e.value[row]);
+            }
+        }
+        QVERIFY(errorOf([&] {
+                    q.fieldByName(QStringLiteral("id_type_chasov")).asFloat();
+                }).contains(QLatin1String("not a valid floating point value")));
+
+        // Whole rows and whole columns at once.
+        const QVector<int> hours = {q.fieldIndex(QStringLiteral("n_lk")), q.fieldIndex(QStringLiteral("n_lb"))};
+        double sum = 0;
+        QVERIFY(q.sumNumbers(1, hours, &sum));
+        QCOMPARE(sum, 5.5);
+        QVERIFY(!q.sumNumbers(1, hours + QVector<int>{q.fieldIndex(QStringLiteral("ZEL_user"))}, &sum));
+        QVERIFY(!q.sumNumbers(2, hours, &sum));
+        double column[2] = {-1, -1};
+        QVERIFY(q.numbers(q.fieldIndex(QStringLiteral("n_lb")), column));
+        QCOMPARE(column[0], 0.0);
+        QCOMPARE(column[1], 1.0);
+        QVERIFY(!q.numbers(q.fieldIndex(QStringLiteral("ZEL_update")), column));
+        q.close();
+        QVERIFY(!q.numberAt(0, 0, &sum));
+    }
+
+    // Field names are found whatever their case, Cyrillic included; of two result columns with
+    // the same name the first is taken.
+    void fieldNamesIgnoreCase()
+    {
+        Query q(m_connection.get(), QStringLiteral("q"));
+        q.addField(QStringLiteral("ZEL_USER"), FieldType::WideString, 20);
+        q.setSql(QStringLiteral("SELECT id_plam AS Номер, n_lk AS x, n_lb AS X, ZEL_user FROM PLAM ORDER BY id_plam"));
+        q.open();
+        QCOMPARE(q.fieldByName(QStringLiteral("zel_user")).asString(), QStringLiteral("admin"));
+        QCOMPARE(q.fieldByName(QStringLiteral("НОМЕР")).asInteger(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("номер")).asInteger(), 1);
+        QCOMPARE(q.fieldByName(QStringLiteral("X")).asFloat(), 2.0);
+    }
+
     void declaredFieldMissingFromTheResultIsRefused()
     {
         Query q(m_connection.get(), QStringLiteral("ADOQ_group"));

@@ -386,6 +386,31 @@ private Q_SLOTS:
         QVERIFY(m_grid->footer()->cellRect(Teacher).width() < 900);
         QVERIFY(m_grid->grab().save(QDir::temp().filePath(QStringLiteral("plam_data_grid_scrolled.png"))));
     }
+
+    // The record-number column is as wide as the longest number and grows with the digits;
+    // a title renamed after showing changes the title row's width hint.
+    void recordNumbersAndTitleChanges()
+    {
+        QHeaderView* numbers = view()->verticalHeader();
+        const int fewRows = numbers->sizeHint().width();
+        const int rowsBefore = m_rows->rowCount();
+        const double lecturesBefore = m_grid->footerText(Lectures).toDouble();
+        QVERIFY(rowsBefore < 10);
+        m_db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
+                                  "INSERT INTO PLAM (id_educ_sh, id_group, n_lk) SELECT 7, 100, 1 FROM n"));
+        m_rows->close();
+        m_rows->open();
+        QCOMPARE(m_rows->rowCount(), rowsBefore + 120);
+        const QFontMetrics metrics(numbers->font());
+        QVERIFY(numbers->sizeHint().width() >= metrics.horizontalAdvance(QString::number(m_rows->rowCount())));
+        QVERIFY(numbers->sizeHint().width() > fewRows);
+        QCOMPARE(m_grid->footerText(Lectures).toDouble(), lecturesBefore + 120);
+
+        QHeaderView* titles = view()->horizontalHeader();
+        const int before = titles->sizeHint().height();
+        m_grid->column(Lectures)->setTitle(QStringLiteral("Лекционные занятия по расписанию"));
+        QVERIFY(titles->sizeHint().height() > before);
+    }
 };
 
 QTEST_MAIN(TestDataGrid)

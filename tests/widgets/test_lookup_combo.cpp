@@ -3,6 +3,7 @@
 #include "query.h"
 #include "test_database.h"
 
+#include <QAbstractItemView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -175,6 +176,47 @@ private Q_SLOTS:
         QTRY_COMPARE(m_combo->hasFocus(), focused);
         m_combo->hidePopup();
         m_combo->setParent(nullptr);
+    }
+
+    // The list drops down below the box, at least as wide as the box and as its longest item,
+    // also after the list is reloaded with longer names.
+    void dropDownBelowTheBox()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        m_combo->setParent(&window);
+        const auto release = qScopeGuard([this] {
+            m_combo->hidePopup();
+            m_combo->setParent(nullptr);
+        });
+        m_combo->setGeometry(10, 10, 120, 24);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const QString longName = QStringLiteral("Константинопольская-Преображенская Е.В.");
+        for (const bool longer : {false, true}) {
+            if (longer)
+                m_db->exec(QStringLiteral("UPDATE t_fio SET t_fio = '%1' WHERE id_teacher = 11").arg(longName));
+            openTeachers();
+            m_combo->setKeyValue(11);
+            QSignalSpy about(m_combo.get(), &LookupCombo::aboutToDropDown);
+            m_combo->dropDown();
+            QCOMPARE(about.count(), 1);
+            QWidget* popup = m_combo->view()->window();
+            QVERIFY(popup->isVisible());
+            const QPoint boxBottom = m_combo->mapToGlobal(QPoint(0, m_combo->height()));
+            QVERIFY2(
+                popup->geometry().top() >= boxBottom.y() - 1,
+                qPrintable(
+                    QStringLiteral("popup top %1, box bottom %2").arg(popup->geometry().top()).arg(boxBottom.y())));
+            QVERIFY(popup->width() >= m_combo->width());
+            const int widest =
+                m_combo->view()->fontMetrics().horizontalAdvance(longer ? longName : QStringLiteral("Сидорова А.Б."));
+            QVERIFY(m_combo->view()->viewport()->width() >= widest);
+            // Every item has the first one's height.
+            QCOMPARE(m_combo->view()->visualRect(m_combo->model()->index(2, 0)).height(),
+                     m_combo->view()->visualRect(m_combo->model()->index(0, 0)).height());
+            m_combo->hidePopup();
+        }
     }
 };
 
