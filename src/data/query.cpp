@@ -33,6 +33,16 @@ const QString kRowChangedMessage = QStringLiteral(
     "Не удалось сохранить запись: её изменил или удалил другой пользователь. Обновите данные и повторите "
     "изменение");
 
+bool sameColumns(const QVector<ResultSet::Column>& a, const QVector<ResultSet::Column>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].name != b[i].name)
+            return false;
+    return true;
+}
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     if (a.isNull() || b.isNull())
@@ -158,6 +168,7 @@ void Query::addField(const QString& name, FieldType type, int size, bool readOnl
     def.size = size;
     def.readOnly = readOnly || type == FieldType::AutoInc;
     m_declared << def;
+    ++m_declarations;
 }
 
 void Query::addLookupField(const QString& name, FieldType type, int size, const QString& keyField, Query* dataset,
@@ -173,6 +184,7 @@ void Query::addLookupField(const QString& name, FieldType type, int size, const 
     def.lookupKeyField = lookupKeyField;
     def.lookupResultField = lookupResultField;
     m_declared << def;
+    ++m_declarations;
     // The lookup text follows the list: when it reloads, the shown values change too.
     if (dataset)
         connect(dataset, &Query::opened, this, [this] { invalidateIndexes(); });
@@ -187,6 +199,7 @@ void Query::addCalculatedField(const QString& name, FieldType type, int size)
     def.kind = FieldDef::Kind::Calculated;
     def.readOnly = true;
     m_declared << def;
+    ++m_declarations;
 }
 
 // --- Statement -----------------------------------------------------------------------------
@@ -212,17 +225,10 @@ QString Query::updateTable() const
 
 // --- Opening -------------------------------------------------------------------------------
 
-void Query::open()
+// The fields of a result: the declared ones first (data fields on their result columns), then the
+// undeclared result columns.
+void Query::layOutFields(const ResultSet& result)
 {
-    if (m_state != State::Inactive)
-        return;
-    if (!m_connection)
-        raise(QStringLiteral("The dataset has no connection."));
-    Q_EMIT aboutToOpen();
-    ResultSet result = m_connection->execute(m_sql);
-    if (!result.hasResult)
-        raise(QStringLiteral("The statement does not return a result set."));
-
     QVector<FieldInfo> fields;
     QHash<QString, int> byName;
     const auto add = [&](FieldInfo info) {
@@ -270,6 +276,27 @@ void Query::open()
 
     m_fields = fields;
     m_fieldByName = byName;
+    m_hasCalculated = calculated > 0;
+    m_layoutColumns = result.columns;
+    m_layoutDeclarations = m_declarations;
+    ++m_layoutGeneration;
+}
+
+void Query::open()
+{
+    if (m_state != State::Inactive)
+        return;
+    if (!m_connection)
+        raise(QStringLiteral("The dataset has no connection."));
+    Q_EMIT aboutToOpen();
+    ResultSet result = m_connection->execute(m_sql);
+    if (!result.hasResult)
+        raise(QStringLiteral("The statement does not return a result set."));
+
+    // Reopening with the same result columns and declarations keeps the fields as they are.
+    if (m_layoutDeclarations != m_declarations || !sameColumns(result.columns, m_layoutColumns))
+        layOutFields(result);
+    const int columns = result.columnCount();
     m_rowCount = result.rowCount();
     m_data = std::move(result.data);
     while (m_data.size() < columns) // a result without rows may carry no column data
@@ -284,7 +311,6 @@ void Query::open()
             column.appendNull();
         m_data.append(std::move(column));
     }
-    m_hasCalculated = calculated > 0;
     m_current = m_rowCount > 0 ? 0 : -1;
     m_eof = m_bof = m_rowCount == 0;
     m_modified = false;

@@ -55,6 +55,9 @@ public:
     // --- Fields ---
     int fieldCount() const { return int(m_fields.size()); }
     const FieldDef& fieldDef(int index) const { return m_fields[index].def; }
+    // Changes whenever an opening lays the fields out anew (other result columns or declarations);
+    // views keep what they derived from the fields while it stays the same.
+    quint64 layoutGeneration() const { return m_layoutGeneration; }
     int fieldIndex(const QString& name) const; // -1 when there is none
     Field fieldByName(const QString& name);    // raises naming the field when there is none
     Field field(int index);                    // by position, 0 for the first column
@@ -160,6 +163,7 @@ private:
         ResultSet::ColumnKind kind = ResultSet::ColumnKind::Unknown; // of the result column
     };
 
+    void layOutFields(const ResultSet& result);
     [[noreturn]] void raise(const QString& message) const;
     QString errorText(const QString& message) const;
     void requireOpen(const char* operation) const;
@@ -182,6 +186,10 @@ private:
     QString m_sql;
     QString m_updateTable;
     QVector<FieldDef> m_declared;
+    int m_declarations = 0;                     // changes with every declared field
+    int m_layoutDeclarations = -1;              // m_declarations when the fields were laid out
+    QVector<ResultSet::Column> m_layoutColumns; // the result columns they were laid out on
+    quint64 m_layoutGeneration = 0;
     QVector<FieldInfo> m_fields;
     QHash<QString, int> m_fieldByName; // lower-case name -> index
     QVector<ValueColumn> m_data;       // one per result column, then one per calculated field

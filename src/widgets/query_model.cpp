@@ -86,15 +86,17 @@ void QueryModel::setQuery(Query* query)
         connect(query, &Query::opened, this, [this] {
             beginResetModel();
             m_rowCount = m_query->rowCount();
-            rebuildFieldMap();
+            if (!m_fieldMapOpen || m_fieldMapLayout != m_query->layoutGeneration())
+                rebuildFieldMap();
             rescanSums();
             endResetModel();
             Q_EMIT footersReset();
         });
         connect(query, &Query::aboutToClose, this, [this] { beginResetModel(); });
         connect(query, &Query::closed, this, [this] {
+            // The map of the fields is kept: without rows nothing reads it, and a reopening with
+            // the same fields uses it again.
             m_rowCount = 0;
-            rebuildFieldMap();
             rescanSums();
             endResetModel();
             Q_EMIT footersReset();
@@ -249,9 +251,12 @@ void QueryModel::rebuildFieldMap()
     m_columnField.fill(-1, columns);
     m_columnsShowingField.clear();
     m_sumColumnsOfField.clear();
+    m_fieldMapOpen = false;
     if (!m_query)
         return;
     const bool open = m_query->isOpen();
+    m_fieldMapOpen = open;
+    m_fieldMapLayout = m_query->layoutGeneration();
     if (open) {
         m_columnsShowingField.resize(m_query->fieldCount());
         m_sumColumnsOfField.resize(m_query->fieldCount());

@@ -93,6 +93,8 @@ private:
     bool m_readOnly = false;
     CellBackground m_cellBackground;
     QVector<int> m_columnField;                  // per column
+    bool m_fieldMapOpen = false;                 // whether the map was made of an open dataset's fields
+    quint64 m_fieldMapLayout = 0;                // and of which layout of them
     QVector<QVector<int>> m_columnsShowingField; // per field: columns whose cells change with it
     QVector<QVector<int>> m_sumColumnsOfField;   // per field: columns summing it
     QVector<qint64> m_sums;                      // per column, in millionths (exact under +/-)

@@ -110,6 +110,40 @@ private Q_SLOTS:
         QVERIFY(messages.boxes().isEmpty());
     }
 
+    // Reopening keeps the fields' layout (and the model its map of them) only while the result
+    // columns are the same; other columns in another order are mapped anew.
+    void reopeningWithOtherColumns()
+    {
+        const int user = m_model->columnCount();
+        m_model->addColumn(QStringLiteral("ZEL_user"), QStringLiteral("Пользователь")); // not declared
+        const quint64 layout = m_rows->layoutGeneration();
+        m_rows->close();
+        m_rows->setSql(QStringLiteral("Select * From plam Where id_educ_sh=7 AND id_group =100 AND id_plam > 1"));
+        m_rows->open();
+        QCOMPARE(m_rows->layoutGeneration(), layout);
+        QCOMPARE(m_model->index(0, Lectures).data().toString(), QStringLiteral("4.5"));
+        QCOMPARE(m_model->index(0, user).data().toString(), QString());
+
+        m_rows->close();
+        m_rows->setSql(
+            QStringLiteral("SELECT ZEL_user, Vedomost, online, n_lb, n_lk, id_teacher, id_group, id_educ_sh, "
+                           "id_plam FROM plam WHERE id_educ_sh=7 AND id_group =100 ORDER BY id_plam"));
+        m_rows->open();
+        QVERIFY(m_rows->layoutGeneration() != layout);
+        QCOMPARE(m_model->index(0, Teacher).data().toString(), QStringLiteral("Иванов И.И."));
+        QCOMPARE(m_model->index(0, user).data().toString(), QStringLiteral("admin"));
+        QCOMPARE(m_model->index(1, Lectures).data().toString(), QStringLiteral("4.5"));
+        QCOMPARE(m_model->index(0, Online).data().toString(), QStringLiteral("3"));
+        QCOMPARE(m_model->index(0, Total).data().toString(), QStringLiteral("5"));
+        QCOMPARE(m_model->index(0, Sheet).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+        // Editing goes to the right field of the new layout.
+        QVERIFY(m_model->setData(m_model->index(0, Labs), QStringLiteral("2")));
+        QCOMPARE(m_rows->fieldByName(QStringLiteral("n_lb")).asFloat(), 2.0);
+        QCOMPARE(footer(Labs), QStringLiteral("3"));
+        m_rows->cancel();
+    }
+
     void displayAndRoles()
     {
         QCOMPARE(m_model->index(0, Teacher).data().toString(), QStringLiteral("Иванов И.И."));
