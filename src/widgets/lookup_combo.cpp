@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -125,12 +126,19 @@ void LookupCombo::showPopup()
         margins += view()->verticalScrollBar()->sizeHint().width();
     view()->setMinimumWidth(widest + margins);
     QComboBox::showPopup();
+    // Every item has the height the list gave the first one (the items are of uniform size).
+    if (m_itemHeight == 0 && count() > 0)
+        m_itemHeight = view()->visualRect(model()->index(0, modelColumn())).height();
 }
 
 void LookupCombo::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         m_textWidths.clear();
+        m_itemHeight = 0;
+        for (int i = 0; i < count(); ++i)
+            setItemData(i, QVariant(), Qt::SizeHintRole);
+    }
     QComboBox::changeEvent(event);
 }
 
@@ -149,8 +157,24 @@ void LookupCombo::rebuildItems(bool locateKey)
         if (m_list && m_list->isOpen()) {
             const int keyIndex = m_list->fieldIndex(m_keyField);
             const int shownIndex = m_list->fieldIndex(m_shownField);
-            for (int row = 0; row < m_list->rowCount(); ++row)
-                addItem(Field::textOf(m_list->value(row, shownIndex)), m_list->value(row, keyIndex));
+            auto* items = qobject_cast<QStandardItemModel*>(model());
+            if (items && items->columnCount() <= 1 && modelColumn() == 0) {
+                // All rows in one insertion; once the height of an item is known, the list need
+                // not measure the items again when it drops down.
+                QList<QStandardItem*> rows;
+                rows.reserve(m_list->rowCount());
+                for (int row = 0; row < m_list->rowCount(); ++row) {
+                    auto* item = new QStandardItem(Field::textOf(m_list->value(row, shownIndex)));
+                    item->setData(m_list->value(row, keyIndex), Qt::UserRole);
+                    if (m_itemHeight > 0)
+                        item->setData(QSize(1, m_itemHeight), Qt::SizeHintRole);
+                    rows << item;
+                }
+                items->invisibleRootItem()->appendRows(rows);
+            } else {
+                for (int row = 0; row < m_list->rowCount(); ++row)
+                    addItem(Field::textOf(m_list->value(row, shownIndex)), m_list->value(row, keyIndex));
+            }
         }
     }
     // As when the key is set: the reopened list's current row goes to the chosen key.

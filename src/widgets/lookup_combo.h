@@ -57,6 +57,7 @@ private:
     QString m_shownField;
     QVariant m_key;
     QHash<QString, int> m_textWidths; // measured item texts, in pixels
+    int m_itemHeight = 0;             // of an item in the drop-down list, once measured
 };
 
 // The single-entry pick applied after a list has been (re)loaded: a list of two or more rows
