@@ -5,6 +5,7 @@
 #include "grid_find_dialog.h"
 #include "grid_footer.h"
 #include "grid_header.h"
+#include "grid_row_header.h"
 #include "grid_view.h"
 #include "query.h"
 
