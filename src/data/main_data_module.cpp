@@ -106,7 +106,7 @@ const HourFieldPositions& hourFieldPositions(Query& dataset)
 
 namespace {
 
-double totalHours(Query& dataset, const HourFieldPositions& positions)
+double sumOfHours(Query& dataset, const HourFieldPositions& positions)
 {
     double total = 0.0;
     if (dataset.sumNumbers(dataset.activeRow(), positions.indexes, &total))
@@ -122,7 +122,7 @@ double totalHours(Query& dataset, const HourFieldPositions& positions)
 
 double TDM::totalHours(Query& dataset)
 {
-    return ::totalHours(dataset, hourFieldPositions(dataset));
+    return sumOfHours(dataset, hourFieldPositions(dataset));
 }
 
 TDM::TDM(QObject* parent) : QObject(parent)
@@ -302,7 +302,7 @@ void TDM::ADOQ_PLAMBeforePost(Query& dataset)
 void TDM::ADOQ_PLAMCalcFields(Query& dataset)
 {
     const HourFieldPositions& positions = hourFieldPositions(dataset);
-    const double total = ::totalHours(dataset, positions);
+    const double total = sumOfHours(dataset, positions);
     const int index = positions.total;
     (index >= 0 ? Field(&dataset, index) : dataset.fieldByName(QStringLiteral("vsegoChasov"))).setAsFloat(total);
 }

@@ -814,12 +814,19 @@ void TForm1::RzBitBtn6Click()
     dialog.exec();
 }
 
-void TForm1::N2Click()
+bool TForm1::readyForRowsDialog()
 {
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
-        return;
+        return false;
     finishCellEditing();
+    return true;
+}
+
+void TForm1::N2Click()
+{
+    if (!readyForRowsDialog())
+        return;
     TForm5 dialog(this);
     dialog.exec();
 }
@@ -827,10 +834,8 @@ void TForm1::N2Click()
 void TForm1::N1Click()
 {
     // Without load rows there is no stream to change.
-    Query* rows = DM->ADOQ_PLAM;
-    if (!rows->isOpen() || rows->isEmpty())
+    if (!readyForRowsDialog())
         return;
-    finishCellEditing();
     TForm6 dialog(this);
     dialog.exec();
 }

@@ -109,6 +109,8 @@ private:
     void setCurriculumHourLabels(const QString& text);
     void fillCurriculumHourLabels();
     void finishCellEditing();
+    // Whether there are load rows for a dialog about them; the cell being edited is finished first.
+    bool readyForRowsDialog();
     void showStreamMenu(const QPoint& position);
     qint64 key(const LookupCombo* combo) const;
     QString krdtText() const;

@@ -157,24 +157,20 @@ void LookupCombo::rebuildItems(bool locateKey)
         if (m_list && m_list->isOpen()) {
             const int keyIndex = m_list->fieldIndex(m_keyField);
             const int shownIndex = m_list->fieldIndex(m_shownField);
+            // All rows in one insertion into the combo's own model; once the height of an item is
+            // known, the list need not measure the items again when it drops down.
             auto* items = qobject_cast<QStandardItemModel*>(model());
-            if (items && items->columnCount() <= 1 && modelColumn() == 0) {
-                // All rows in one insertion; once the height of an item is known, the list need
-                // not measure the items again when it drops down.
-                QList<QStandardItem*> rows;
-                rows.reserve(m_list->rowCount());
-                for (int row = 0; row < m_list->rowCount(); ++row) {
-                    auto* item = new QStandardItem(Field::textOf(m_list->value(row, shownIndex)));
-                    item->setData(m_list->value(row, keyIndex), Qt::UserRole);
-                    if (m_itemHeight > 0)
-                        item->setData(QSize(1, m_itemHeight), Qt::SizeHintRole);
-                    rows << item;
-                }
-                items->invisibleRootItem()->appendRows(rows);
-            } else {
-                for (int row = 0; row < m_list->rowCount(); ++row)
-                    addItem(Field::textOf(m_list->value(row, shownIndex)), m_list->value(row, keyIndex));
+            Q_ASSERT(items);
+            QList<QStandardItem*> rows;
+            rows.reserve(m_list->rowCount());
+            for (int row = 0; row < m_list->rowCount(); ++row) {
+                auto* item = new QStandardItem(Field::textOf(m_list->value(row, shownIndex)));
+                item->setData(m_list->value(row, keyIndex), Qt::UserRole);
+                if (m_itemHeight > 0)
+                    item->setData(QSize(1, m_itemHeight), Qt::SizeHintRole);
+                rows << item;
             }
+            items->invisibleRootItem()->appendRows(rows);
         }
     }
     // As when the key is set: the reopened list's current row goes to the chosen key.
