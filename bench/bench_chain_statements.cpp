@@ -1,11 +1,11 @@
 // Every statement of the selection chains on the large benchmark university (plam-db init
 // --scale), timed one by one: the slowest must stay under 20 ms.
-#include "connection.h"
+#include "data/connection.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/field.h"
+#include "data/sql.h"
 #include "demo_university.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "field.h"
-#include "sql.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,13 +1,13 @@
-#include "add_groups_to_stream_dialog.h"
+#include "fixed_load/add_groups_to_stream_dialog.h"
 
-#include "group_check_list.h"
-#include "load_window.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
-#include "messages.h"
-#include "query.h"
-#include "shell/main_window.h"
-#include "sql.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
+#include "data/sql.h"
+#include "data/user_context.h"
+#include "fixed_load/load_window.h"
+#include "widgets/group_check_list.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -18,17 +18,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TForm5::TForm5(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWindow(loadWindow)
+TForm5::TForm5(TForm1* loadWindow, QWidget* parent)
+    : ModalDialog(QStringLiteral("Form5"), QStringLiteral("Добавить группы"), parent), m_loadWindow(loadWindow)
 {
-    setObjectName(QStringLiteral("Form5"));
-    setWindowTitle(QStringLiteral("Добавить группы"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(640, 520);
 
     auto* header = new QGridLayout;
     header->setColumnStretch(1, 1);
     const auto pair = [this, header](int row, const QString& caption, const char* name) {
-        return addHeaderLine(this, header, row, caption, name);
+        return addHeaderLine(header, row, caption, name);
     };
     RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
     RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
@@ -74,15 +72,6 @@ TForm5::TForm5(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWin
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
 }
 
-void TForm5::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
 void TForm5::FormShow()
 {
     TForm1* w = m_loadWindow;
@@ -121,7 +110,7 @@ void TForm5::RzBitBtn1Click()
 {
     if (Messages::ask(QStringLiteral("Вы действительно хотите добавить группы?")) != Messages::Yes)
         return;
-    const QString user = Sql::text(Form4->ZEL_User);
+    const QString user = Sql::text(userContext().ZEL_User);
     for (const int i : CheckListBox1->checkedIndexes()) {
         DM->ADOQ_Exec->close();
         DM->ADOQ_Exec->setSql(QStringLiteral("EXEC [CreateGroupsPLAM]  @id_educ_sh =") + m_educSh +

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "frame/modal_dialog.h"
+
 #include <QStringList>
 
 class GroupCheckList;
@@ -12,7 +13,7 @@ class TForm1;
 
 // The add-groups-to-stream dialog (Form5, "Добавить группы"): the server creates rows for more
 // groups of the teacher's lecture stream of the current row's curriculum line.
-class TForm5 : public QDialog
+class TForm5 : public ModalDialog
 {
     Q_OBJECT
 public:
@@ -32,19 +33,15 @@ public:
     // Parallel to CheckListBox1: item i holds the id_group of item i there.
     QStringList GroupsFromList;
 
-    void FormShow();
+    void FormShow() override;
     void RzBitBtn1Click();
     void RzBitBtn9Click();
     // Ticking or unticking "Выбрать все группы" ticks or unticks every group.
     void CheckBox1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     TForm1* m_loadWindow;
     QString m_line;    // the chosen group's curriculum line (the lists)
     QString m_educSh;  // the row's curriculum line (the rows created)
     QString m_teacher; // the row's teacher
-    bool m_shown = false;
 };

@@ -1,14 +1,14 @@
-#include "stream_lecture_hours_dialog.h"
+#include "fixed_load/stream_lecture_hours_dialog.h"
 
-#include "field.h"
-#include "group_check_list.h"
-#include "load_window.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
-#include "messages.h"
-#include "query.h"
-#include "shell/main_window.h"
-#include "sql.h"
+#include "data/field.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
+#include "data/sql.h"
+#include "data/user_context.h"
+#include "fixed_load/load_window.h"
+#include "widgets/group_check_list.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -20,17 +20,15 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TForm6::TForm6(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWindow(loadWindow)
+TForm6::TForm6(TForm1* loadWindow, QWidget* parent)
+    : ModalDialog(QStringLiteral("Form6"), QStringLiteral("Изменить лекционные часы"), parent), m_loadWindow(loadWindow)
 {
-    setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Изменить лекционные часы"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(560, 500);
 
     auto* header = new QGridLayout;
     header->setColumnStretch(1, 1);
     const auto pair = [this, header](int row, const QString& caption, const char* name) {
-        return addHeaderLine(this, header, row, caption, name);
+        return addHeaderLine(header, row, caption, name);
     };
     RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
     RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
@@ -73,15 +71,6 @@ TForm6::TForm6(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWin
 
     connect(RzBitBtn6, &QPushButton::clicked, this, &TForm6::RzBitBtn6Click);
     connect(CheckBox1, &QCheckBox::clicked, this, &TForm6::CheckBox1Click);
-}
-
-void TForm6::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
@@ -159,7 +148,7 @@ void TForm6::RzBitBtn6Click()
     }
     if (Messages::ask(QStringLiteral("Вы действительно хотите изменить лекционные часы?")) != Messages::Yes)
         return;
-    const QString user = Sql::text(Form4->ZEL_User);
+    const QString user = Sql::text(userContext().ZEL_User);
     for (const int i : CheckListBox1->checkedIndexes()) {
         DM->ADOQ_Exec->close();
         DM->ADOQ_Exec->setSql(QStringLiteral("EXEC [UpdateGroupsPLAM_n_lk]  @id_educ_sh =") + m_educSh +

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "frame/modal_dialog.h"
+
 #include <QStringList>
 
 class GroupCheckList;
@@ -13,7 +14,7 @@ class TForm1;
 // The stream lecture-hours dialog (Form6, "Изменить лекционные часы"): sets new lecture hours
 // in the rows of the groups where the teacher has the same lecture hours on the same
 // curriculum line as in the current row.
-class TForm6 : public QDialog
+class TForm6 : public ModalDialog
 {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     // Parallel to CheckListBox1: item i holds the id_group of item i there.
     QStringList GroupsFromList;
 
-    void FormShow();
+    void FormShow() override;
     void RzBitBtn6Click();
     // Whether a character typed into the new-hours box is taken: digits, backspace, the
     // character 127 and one comma.
@@ -40,7 +41,6 @@ public:
     void CheckBox1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -48,5 +48,4 @@ private:
     QString m_line;    // the chosen group's curriculum line (the list)
     QString m_educSh;  // the row's curriculum line (the rows changed)
     QString m_teacher; // the row's teacher
-    bool m_shown = false;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "backend.h"
-#include "catalog.h"
-#include "tsql_adapter.h"
+#include "data/backend.h"
+#include "data/embedded/catalog.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QHash>
 #include <QSet>
