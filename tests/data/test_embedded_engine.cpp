@@ -232,6 +232,50 @@ private Q_SLOTS:
                  0);
     }
 
+    void connectionTransactionIsOneUnit()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        const auto count = [&] {
+            return connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra")).at(0, 0).toInt();
+        };
+        const int before = count();
+
+        // Committed: a statement and a procedure call (a savepoint inside the transaction).
+        {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("INSERT INTO Kafedra (f1) VALUES ('Первая')"));
+            connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Вторая'"));
+            unit.commit();
+        }
+        QCOMPARE(count(), before + 2);
+        QVERIFY(!connection->inTransaction());
+
+        // A procedure refusing inside the unit undoes its own part only; leaving the block
+        // without commit undoes the rest.
+        try {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("INSERT INTO Kafedra (f1) VALUES ('Третья')"));
+            QCOMPARE(errorOf([&] {
+                         connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Четвёртая', @fail = 1"));
+                     }),
+                     QStringLiteral("Отказано: Четвёртая"));
+            QCOMPARE(count(), before + 3);
+            connection->executeWithParameters(QStringLiteral("DELETE FROM [Kafedra] WHERE [f1] = ?"),
+                                              {QStringLiteral("Первая")});
+            throw DatabaseError(QStringLiteral("второй шаг отклонён"));
+        } catch (const DatabaseError&) {
+        }
+        QCOMPARE(count(), before + 2);
+        QVERIFY(!connection->inTransaction());
+
+        // Nesting is refused; commit without a transaction too.
+        connection->beginTransaction();
+        QVERIFY(!errorOf([&] { connection->beginTransaction(); }).isEmpty());
+        connection->rollbackTransaction();
+        QVERIFY(!errorOf([&] { connection->commitTransaction(); }).isEmpty());
+    }
+
     void tableValuedFunctionInFrom()
     {
         auto db = makeDatabase();

@@ -868,13 +868,11 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
 
     // One transaction per call; a writing procedure takes the write lock up front so that
     // its checks and its writes see the same data as every other client.
-    m_internal = true;
-    const char* begin = procedure.writes() ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_internal = false;
+    // Inside the client's own transaction the call is a savepoint of it instead.
+    const bool nested = sqlite3_get_autocommit(m_db) == 0;
+    const char* begin = nested ? "SAVEPOINT plam_procedure" : procedure.writes() ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (!runInternal(begin))
         fail();
-    }
-    m_internal = false;
     ResultSet result;
     m_inProcedure = true;
     try {
@@ -906,15 +904,16 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
                 result = std::move(statementResult);
         }
         m_inProcedure = false;
-        m_internal = true;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!runInternal(nested ? "RELEASE plam_procedure" : "COMMIT"))
             fail();
-        m_internal = false;
     } catch (...) {
         m_inProcedure = false;
-        m_internal = true;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_internal = false;
+        if (nested) {
+            runInternal("ROLLBACK TO plam_procedure");
+            runInternal("RELEASE plam_procedure");
+        } else {
+            runInternal("ROLLBACK");
+        }
         throw;
     }
     return result;
@@ -1048,5 +1047,37 @@ void EmbeddedBackend::transaction(const std::function<void()>& work)
         throw;
     }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+}
+
+bool EmbeddedBackend::runInternal(const char* sql)
+{
+    m_internal = true;
+    const bool ok = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    m_internal = false;
+    return ok;
+}
+
+void EmbeddedBackend::beginTransaction()
+{
+    if (m_role == Role::Service)
+        throw DatabaseError(permissionDenied(QStringLiteral("UPDATE"), QStringLiteral("ZEL")));
+    // The write lock up front: the unit's checks and writes see the same data.
+    if (!runInternal("BEGIN IMMEDIATE"))
+        fail();
+}
+
+void EmbeddedBackend::commitTransaction()
+{
+    if (!runInternal("COMMIT"))
+        fail();
+}
+
+void EmbeddedBackend::rollbackTransaction()
+{
+    // A failed statement may already have ended the transaction; then there is nothing to undo.
+    if (sqlite3_get_autocommit(m_db) != 0)
+        return;
+    if (!runInternal("ROLLBACK"))
         fail();
 }

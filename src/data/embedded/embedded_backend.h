@@ -41,6 +41,9 @@ public:
     int executeWithParameters(const QString& statement, const QVariantList& parameters) override;
     qint64 lastInsertIdentity(const QString& table) override;
     QVector<TableColumn> tableColumns(const QString& table) override;
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     // The translation the adapter makes of a statement in this session (for diagnostics and
     // benchmarks); execute() does the same before running it.
@@ -77,6 +80,8 @@ private:
     sqlite3_stmt* prepareCached(const QString& sql);
     void finalizeCache();
     [[noreturn]] void fail(const QString& context = QString()) const;
+    // Runs one of the engine's own transaction statements (past the authorizer).
+    bool runInternal(const char* sql);
 
     sqlite3* m_db = nullptr;
     Role m_role;
