@@ -377,20 +377,7 @@ void TForm1::showStreamMenu(const QPoint& position)
 
 void TForm1::FormCreate()
 {
-    Query* elements = DM->ADOQ_plam_elements_full;
-    elements->open();
-    elements->first();
-    while (!elements->eof()) {
-        if (GridColumn* column =
-                FindColumnByFieldName(DBGridEh1, elements->fieldByName(QStringLiteral("r_element")).asString())) {
-            if (elements->fieldByName(QStringLiteral("visible")).asBoolean())
-                column->setTitle(elements->fieldByName(QStringLiteral("n_element")).asString());
-            else
-                column->setVisible(false);
-        }
-        elements->next();
-    }
-    elements->close();
+    applyColumnSettings(DBGridEh1, DM->ADOQ_plam_elements_full);
 }
 
 void TForm1::FormShow()

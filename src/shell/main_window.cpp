@@ -3,6 +3,7 @@
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/sql.h"
+#include "elective_load/elective_window.h"
 #include "fixed_load/load_window.h"
 #include "frame/modal_dialog.h"
 #include "shell/sign_in_window.h"
@@ -177,7 +178,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
 
     // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
+    for (QPushButton* button : {RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
         button->setEnabled(false);
 }
 
@@ -277,9 +278,20 @@ void TForm4::RzBitBtn2Click()
     Form1->setWindowTitle(caption);
 }
 
-template <class Window, class Create> void TForm4::openChildWindow(QPointer<Window>& instance, Create create)
+void TForm4::RzBitBtn3Click()
+{
+    // The window keeps its own caption; when open it is maximized and focused.
+    openChildWindow(
+        Form10, [] { return new TForm10; }, WhenOpen::Maximize);
+}
+
+template <class Window, class Create>
+void TForm4::openChildWindow(QPointer<Window>& instance, Create create, WhenOpen whenOpen)
 {
     if (instance) {
+        if (whenOpen == WhenOpen::Maximize)
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(instance->parentWidget()))
+                frame->showMaximized();
         focusChildWindow(instance);
         return;
     }
@@ -315,7 +327,6 @@ void TForm4::focusChildWindow(QWidget* window)
 
 // The windows of the following commands come with their own work; their buttons stay
 // disabled until then, so these handlers are never reached.
-void TForm4::RzBitBtn3Click() {}
 void TForm4::RzBitBtn6Click() {}
 void TForm4::RzBitBtn7Click() {}
 void TForm4::RzBitBtn8Click() {}

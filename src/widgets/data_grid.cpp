@@ -366,3 +366,20 @@ bool editingGridKeyDown(QKeyEvent* event, Query* rows)
     }
     return false;
 }
+
+void applyColumnSettings(DataGrid* grid, Query* elements)
+{
+    elements->open();
+    elements->first();
+    while (!elements->eof()) {
+        if (GridColumn* column =
+                FindColumnByFieldName(grid, elements->fieldByName(QStringLiteral("r_element")).asString())) {
+            if (elements->fieldByName(QStringLiteral("visible")).asBoolean())
+                column->setTitle(elements->fieldByName(QStringLiteral("n_element")).asString());
+            else
+                column->setVisible(false);
+        }
+        elements->next();
+    }
+    elements->close();
+}

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -38,6 +39,29 @@ QStyle* dropDownStyle()
     }
     return style;
 }
+
+// Items of a fixed number of text lines, their text wrapped at word boundaries.
+class MultiLineItemDelegate : public QStyledItemDelegate
+{
+public:
+    MultiLineItemDelegate(int lines, QObject* parent) : QStyledItemDelegate(parent), m_lines(lines) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize single = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(single.width(), single.height() + (m_lines - 1) * option.fontMetrics.lineSpacing());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    int m_lines;
+};
 
 } // namespace
 
@@ -140,6 +164,15 @@ void LookupCombo::changeEvent(QEvent* event)
             setItemData(i, QVariant(), Qt::SizeHintRole);
     }
     QComboBox::changeEvent(event);
+}
+
+void LookupCombo::setItemLines(int lines)
+{
+    view()->setItemDelegate(new MultiLineItemDelegate(qMax(1, lines), view()));
+    view()->setTextElideMode(Qt::ElideNone);
+    m_itemHeight = 0;
+    for (int i = 0; i < count(); ++i)
+        setItemData(i, QVariant(), Qt::SizeHintRole);
 }
 
 void LookupCombo::dropDown()

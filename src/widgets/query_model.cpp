@@ -507,6 +507,8 @@ QString QueryModel::parseInput(int column, const QString& text, QVariant* value)
         const bool word = def.type == FieldType::Word;
         if (!ok || (word && (number < 0 || number > 65535)) || (!word && (number < INT_MIN || number > INT_MAX)))
             return QStringLiteral("Введите целое число");
+        if (number < 0 && m_columns[column]->isNonNegative())
+            return QStringLiteral("Введите целое неотрицательное число");
         *value = number;
         return QString();
     }
