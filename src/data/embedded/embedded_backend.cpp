@@ -482,6 +482,20 @@ EmbeddedBackend::~EmbeddedBackend()
     sqlite3_close_v2(m_db);
 }
 
+void EmbeddedBackend::registerSqlFunctions(sqlite3* db)
+{
+    const int utf8Flags = SQLITE_UTF8;
+    sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_today", 0, utf8Flags, nullptr, todayFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_text", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toTextFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_date", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateTimeFunction,
+                               nullptr, nullptr, nullptr);
+}
+
 sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
 {
     QByteArray target;
@@ -514,16 +528,7 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
         sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     }
-    const int utf8Flags = SQLITE_UTF8;
-    sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_today", 0, utf8Flags, nullptr, todayFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_to_text", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toTextFunction,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_to_date", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateFunction,
-                               nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateTimeFunction,
-                               nullptr, nullptr, nullptr);
+    registerSqlFunctions(db);
     return db;
 }
 

@@ -64,6 +64,10 @@ public:
     // Re-reads the catalog after it changed.
     void reloadCatalog();
 
+    // The engine's own SQL functions that translated statements and procedure bodies call
+    // (raise_error, plam_getdate, plam_today, plam_to_text, ...), on a SQLite handle.
+    static void registerSqlFunctions(sqlite3* db);
+
 private:
     EmbeddedBackend(sqlite3* db, Role role, QString login, QString databaseName);
     static sqlite3* openHandle(const QString& location, bool create);
