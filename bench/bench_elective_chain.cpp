@@ -376,6 +376,7 @@ int main(int argc, char** argv)
             for (auto it = steps.rbegin(); it != steps.rend(); ++it)
                 it->reset();
             closePopup();
+            QCoreApplication::processEvents();
             for (Step& step : steps) {
                 const bool rawFirst = run % 2 == 1 && !step.work.empty();
                 if (rawFirst)
@@ -389,6 +390,9 @@ int main(int argc, char** argv)
                 step.handler.push_back(timer.nsecsElapsed() / 1e6);
                 step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
+                // The event loop runs between two actions of a user (untimed): what the handler
+                // posted (repaints, layout requests) is delivered before the next one.
+                QCoreApplication::processEvents();
                 if (run == 0) {
                     step.statements = sent;
                     for (const QString& statement : sent)
