@@ -204,6 +204,10 @@ TForm12::TForm12(TForm10& load, QWidget* parent)
     layout->addWidget(students, 1);
     layout->setSizeConstraint(QLayout::SetMinimumSize);
 
+    // Return in the grid finishes a cell; it must not press a button of the window.
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+
     connect(cxButton1, &QPushButton::clicked, this, &TForm12::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TForm12::cxButton2Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &TForm12::RzBitBtn4Click);
@@ -276,6 +280,8 @@ void TForm12::FormClose()
     const QVariant stream = record->fieldByName(QStringLiteral("subgroup")).value();
     m_load.DBLookupComboboxEh5Change();
     m_load.DBLookupComboboxEh7->setKeyValue(stream);
+    // The stream is chosen: the list the reload dropped down for several streams goes away.
+    m_load.DBLookupComboboxEh7->hidePopup();
 }
 
 void TForm12::showStreamRecord()
