@@ -30,8 +30,9 @@ void ModalDialog::closeEvent(QCloseEvent* event)
 
 void ModalDialog::reject()
 {
-    // Inside closeEvent the window has been asked already; otherwise (Escape) ask it by closing.
-    if (m_closing)
+    // Inside closeEvent the window has been asked already, and a hidden one has nothing to ask;
+    // otherwise (Escape) ask it by closing.
+    if (m_closing || !isVisible())
         QDialog::reject();
     else
         close();

@@ -353,12 +353,24 @@ private Q_SLOTS:
         QCOMPARE(m_streams->DBGridEh1->footerText(3), QStringLiteral("15"));
     }
 
-    // Closing after working on a stream reloads the streams and returns to it.
+    // Closing after working on a stream, by the close box or by Escape, reloads the streams
+    // and returns to it.
+    void closeReturnsToTheStream_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("close box") << false;
+        QTest::newRow("Escape") << true;
+    }
     void closeReturnsToTheStream()
     {
+        QFETCH(bool, escape);
         openStreams(1);
         m_env->log->clear();
-        QVERIFY(m_streams->close());
+        if (escape)
+            QTest::keyClick(m_streams, Qt::Key_Escape);
+        else
+            QVERIFY(m_streams->close());
+        QVERIFY(!m_streams->isVisible());
         QCOMPARE(ChainWalk::combo(m_form, 7)->keyValue().toInt(), 1);
         QVERIFY(m_env->log->texts.first().startsWith(QLatin1String("EXEC GetKPVPLAM")));
         QVERIFY(m_env->log->texts.last().startsWith(QLatin1String("SELECT * FROM PLAMkrdt")));
