@@ -303,6 +303,8 @@ private Q_SLOTS:
             auto owner = EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db")), false);
             owner->executeScript(FixtureSchema::tables());
             EmbeddedDatabase::installCatalogObject(*owner, FixtureSchema::procedureAddKafedra());
+            owner->executeScript(QStringLiteral(
+                "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'SP_add_kafedra', 'EXECUTE')"));
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("a"), QStringLiteral("pa"), false);
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("b"), QStringLiteral("pb"), false);
         }

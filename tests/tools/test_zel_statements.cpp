@@ -2,6 +2,7 @@
 #include "database_error.h"
 #include "demo_university.h"
 #include "main_data_module.h"
+#include "md5.h"
 #include "sql.h"
 #include "test_database.h"
 
@@ -141,13 +142,23 @@ private Q_SLOTS:
         options.password = QStringLiteral("demo-password");
         const DemoSummary summary = fillDemoUniversity(m_db->owner(), options);
         QVERIFY(!summary.users.isEmpty());
-        m_connection = m_db->connect();
-        m_connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
-        // The user who works for several departments.
+        // The user who works for several departments (and may set the filling schedule) signs
+        // in as the program does, and every statement runs under that user's personal login
+        // with its rights.
         const ResultSet users = m_db->owner().execute(
-            QStringLiteral("SELECT id_login FROM User_Kafedra GROUP BY id_login ORDER BY COUNT(*) DESC, id_login"));
+            QStringLiteral("SELECT u.id_login, z.login FROM User_Kafedra u JOIN zel_login z ON z.id_zel_login = "
+                           "u.id_login GROUP BY u.id_login ORDER BY COUNT(*) DESC, u.id_login"));
         QVERIFY(users.rowCount() > 0);
         m_user = users.at(0, 0).toLongLong();
+        m_db->addLogin(QStringLiteral("plam_service"), QStringLiteral("svc"), true);
+        const ResultSet answer = m_db->connect(QStringLiteral("plam_service"), QStringLiteral("svc"))
+                                     ->execute(QStringLiteral("EXEC GET_USER ") + Sql::text(users.at(0, 1).toString()) +
+                                               QStringLiteral(",") + Sql::text(Md5Hex(options.password)) +
+                                               QStringLiteral(",NULL, 'ZEL 6', '127.0.0.1', 'host', ") +
+                                               Sql::text(users.at(0, 1).toString()) + QStringLiteral(",'0','4'"));
+        m_connection =
+            m_db->connect(ShiftCharsUp(answer.at(0, 0).toString()), ShiftCharsUp(answer.at(0, 1).toString()));
+        m_connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
     }
 
     void shellAndSignIn()

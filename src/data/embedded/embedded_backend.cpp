@@ -2,14 +2,22 @@
 
 #include "database_error.h"
 #include "embedded_database.h"
+#include "md5.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -18,6 +26,34 @@ namespace {
 
 constexpr int kStatementCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
+constexpr int kMaxStatementBytes = 1000000;
+constexpr int kProgressSteps = 1000; // virtual machine steps between two looks at the clock
+constexpr int kScheduleProgram = 29; // program-list entry of the filling schedule
+
+enum Permission : quint8 { Select = 1, Insert = 2, Update = 4, Delete = 8, Execute = 16 };
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString timeLimitMessage(int limitMs)
+{
+    return QStringLiteral("Query timeout expired: the statement ran longer than %1 s and was stopped.")
+        .arg(double(limitMs) / 1000.0, 0, 'g', 3);
+}
+
+// The error of a statement that stopped with rc.
+QString stepError(sqlite3* db, int rc, int timeLimitMs)
+{
+    if (rc == SQLITE_INTERRUPT)
+        return timeLimitMessage(timeLimitMs);
+    if (rc == SQLITE_TOOBIG)
+        return QStringLiteral("String or binary data would be too large: a value may hold at most %1 MB.")
+            .arg(EmbeddedBackend::kMaxValueBytes / (1024 * 1024));
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 QByteArray utf8(const QString& text)
 {
@@ -275,7 +311,7 @@ bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wal
 }
 
 // Steps a prepared statement to its end and collects what it returns, column by column.
-ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
+ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
 {
     ResultSet result;
     const int columns = sqlite3_column_count(stmt);
@@ -378,7 +414,7 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
         }
     }
     if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(stepError(db, rc, timeLimitMs));
     return result;
 }
 
@@ -409,6 +445,9 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
             break;
         case QMetaType::Double:
         case QMetaType::Float:
+            if (!std::isfinite(value.toDouble()))
+                throw DatabaseError(QStringLiteral("The supplied value %1 is not a valid instance of data type float.")
+                                        .arg(value.toDouble()));
             rc = sqlite3_bind_double(stmt, index, value.toDouble());
             break;
         case QMetaType::QDate: {
@@ -482,28 +521,58 @@ EmbeddedBackend::~EmbeddedBackend()
     sqlite3_close_v2(m_db);
 }
 
+// The database and its WAL and shared-memory files hold the sign-in digests: only their owner
+// may read them. SQLite gives the WAL and shared-memory files the database's own mode; files
+// that an earlier version left readable to others are narrowed.
+static void keepPrivate(const QString& location)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(location) + suffix;
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+            st.st_uid == ::geteuid())
+            ::chmod(path.constData(), st.st_mode & 0700);
+    }
+}
+
 sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
 {
     QByteArray target;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     const bool memory = location.startsWith(QLatin1String("memory:"));
+    const QString name = databaseNameOf(location);
+    const auto cannotOpen = [&](const QString& cause) {
+        return DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(name, cause));
+    };
     if (memory) {
         // A shared in-memory database lives as long as one connection to it is open.
         target = "file:" + QUrl::toPercentEncoding(location.mid(7)) + "?mode=memory&cache=shared";
         flags |= SQLITE_OPEN_CREATE;
     } else {
-        if (!create && !QFileInfo::exists(location))
-            throw DatabaseError(QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.")
-                                    .arg(databaseNameOf(location), location));
+        const QByteArray path = QFile::encodeName(location);
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0) {
+            // A pipe or a device would be waited on for ever, or read as garbage.
+            if (!S_ISREG(st.st_mode))
+                throw cannotOpen(QStringLiteral("%1 is not a regular file").arg(location));
+        } else if (!create) {
+            throw DatabaseError(
+                QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.").arg(name, location));
+        } else {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                throw cannotOpen(
+                    QStringLiteral("cannot create %1: %2").arg(location, QString::fromLocal8Bit(std::strerror(errno))));
+            ::close(fd);
+        }
+        keepPrivate(location);
         target = "file:" + QUrl::toPercentEncoding(location, "/");
-        if (create)
-            flags |= SQLITE_OPEN_CREATE;
     }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(target.constData(), &db, flags, nullptr) != SQLITE_OK) {
         const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
         sqlite3_close_v2(db);
-        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(databaseNameOf(location), message));
+        throw cannotOpen(message);
     }
     sqlite3_extended_result_codes(db, 0);
     // "x" always names a column: never read an unknown name as the string 'x'.
@@ -511,8 +580,20 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (!memory) {
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        // A damaged, unreadable or unwritable file is reported with its cause here, before any
+        // login is checked against it.
+        QString cause;
+        if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+            cause = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (sqlite3_db_readonly(db, "main") == 1)
+            cause = QStringLiteral("the file %1 cannot be written").arg(location);
+        if (!cause.isEmpty()) {
+            sqlite3_close_v2(db);
+            throw cannotOpen(cause);
+        }
         sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        keepPrivate(location);
     }
     const int utf8Flags = SQLITE_UTF8;
     sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr, nullptr);
@@ -534,7 +615,9 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& location, 
     std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db, Role::User, login, databaseNameOf(location)));
     backend->checkLogin(login, password);
     backend->reloadCatalog();
+    backend->startSession();
     sqlite3_set_authorizer(db, &EmbeddedBackend::authorize, backend.get());
+    sqlite3_progress_handler(db, kProgressSteps, &EmbeddedBackend::progress, backend.get());
     return backend;
 }
 
@@ -558,12 +641,18 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
     sqlite3_stmt* raw = nullptr;
     const char* sql = "SELECT password_hash, salt, iterations, is_service FROM sys_login WHERE login = ?1";
     if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        // Not a ZEL database, or one that cannot be read: say why, the login is not at fault.
+        const QString cause = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(raw);
-        throw DatabaseError(QStringLiteral("Cannot open database requested by the login. %1").arg(failed));
+        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(m_databaseName, cause));
     }
     StatementGuard guard{raw};
     bindValue(m_db, raw, 1, login);
-    if (sqlite3_step(raw) != SQLITE_ROW)
+    const int rc = sqlite3_step(raw);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.")
+                                .arg(m_databaseName, QString::fromUtf8(sqlite3_errmsg(m_db))));
+    if (rc != SQLITE_ROW)
         throw DatabaseError(failed);
     const QString stored = columnText(raw, 0);
     const QByteArray salt = QByteArray::fromHex(columnText(raw, 1).toLatin1());
@@ -578,7 +667,219 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
     m_role = sqlite3_column_int(raw, 3) != 0 ? Role::Service : Role::User;
 }
 
-int EmbeddedBackend::authorize(void* self, int action, const char* a, const char*, const char*, const char*)
+void EmbeddedBackend::startSession()
+{
+    m_internal = true;
+    const auto each = [this](const char* sql, const QVariantList& parameters,
+                             const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return; // a database without that table: nothing granted by it
+        }
+        StatementGuard guard{raw};
+        for (int i = 0; i < parameters.size(); ++i)
+            bindValue(m_db, raw, i + 1, parameters[i]);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            row(raw);
+    };
+    m_timeLimitMs = kDefaultTimeLimitMs;
+    each("SELECT value FROM sys_setting WHERE name = 'statement_time_limit_ms'", {},
+         [this](sqlite3_stmt* r) { m_timeLimitMs = qMax(0, sqlite3_column_int(r, 0)); });
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+
+    if (m_role == Role::User) {
+        // A personal login belongs to the sign-in user whose zel_login row holds it (shifted).
+        each("SELECT id_zel_login FROM zel_login WHERE db_login = ?1", {ShiftCharsDown(m_login)},
+             [this](sqlite3_stmt* r) { m_userId = sqlite3_column_int64(r, 0); });
+        if (m_userId != 0)
+            each("SELECT 1 FROM zel_login_prog WHERE id_zel_login = ?1 AND id_prog_list = ?2 AND securitys > 0",
+                 {m_userId, kScheduleProgram}, [this](sqlite3_stmt*) { m_scheduleRights = true; });
+        each("SELECT object, permission FROM sys_grant WHERE grantee = 'public' OR (grantee = 'schedule' AND ?1)",
+             {m_scheduleRights ? 1 : 0}, [this](sqlite3_stmt* r) {
+                 const QByteArray permission =
+                     QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(r, 1))).toUpper();
+                 const quint8 bit = permission == "SELECT"    ? Select
+                                    : permission == "INSERT"  ? Insert
+                                    : permission == "UPDATE"  ? Update
+                                    : permission == "DELETE"  ? Delete
+                                    : permission == "EXECUTE" ? Execute
+                                                              : 0;
+                 m_grants[columnText(r, 0).toLower()] |= bit;
+             });
+        createRowChecks();
+    }
+    loadTriggersAndViews();
+    m_internal = false;
+}
+
+// Checks of every row a personal login writes, directly or through a procedure, as TEMP
+// triggers of its own session: an identity key takes no explicit value and never changes; a
+// float takes no infinite value; a row of a department-scoped table (sys_department_scope)
+// belongs, before and after the change, to a department the user works for (User_Kafedra).
+void EmbeddedBackend::createRowChecks()
+{
+    QHash<QString, QString> scopes; // table → expression of a row's department over ROW
+    QStringList tables;
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT object, department FROM sys_department_scope", -1, &raw, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(raw) == SQLITE_ROW) {
+                scopes.insert(columnText(raw, 0).toLower(), columnText(raw, 1));
+                tables << columnText(raw, 0);
+            }
+        }
+        sqlite3_finalize(raw);
+    }
+    for (auto it = m_grants.cbegin(); it != m_grants.cend(); ++it)
+        if ((it.value() & (Insert | Update)) != 0 && !scopes.contains(it.key()))
+            tables << it.key();
+
+    const auto quoted = [](const QString& text) {
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    };
+    const auto bracketed = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    int number = 0;
+    for (const QString& table : tables) {
+        // Columns: the identity key (a sole INTEGER PRIMARY KEY of an AUTOINCREMENT table) and the floats.
+        QString identity;
+        QStringList floats;
+        bool autoIncrement = false;
+        QString realName = table;
+        {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(m_db,
+                                   "SELECT name, sql LIKE '%AUTOINCREMENT%' FROM main.sqlite_schema WHERE type = "
+                                   "'table' AND name = ?1 COLLATE NOCASE",
+                                   -1, &raw, nullptr) == SQLITE_OK) {
+                bindValue(m_db, raw, 1, table);
+                if (sqlite3_step(raw) == SQLITE_ROW) {
+                    realName = columnText(raw, 0);
+                    autoIncrement = sqlite3_column_int(raw, 1) != 0;
+                } else {
+                    realName.clear(); // a view: its INSTEAD OF triggers write the table
+                }
+            }
+            sqlite3_finalize(raw);
+        }
+        if (realName.isEmpty())
+            continue;
+        {
+            sqlite3_stmt* raw = nullptr;
+            const QByteArray sql = "PRAGMA main.table_info(" + bracketed(realName).toUtf8() + ")";
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &raw, nullptr) == SQLITE_OK) {
+                int keys = 0;
+                while (sqlite3_step(raw) == SQLITE_ROW) {
+                    const QString column = columnText(raw, 1);
+                    const auto kind = kindOfDeclaredType(reinterpret_cast<const char*>(sqlite3_column_text(raw, 2)));
+                    if (sqlite3_column_int(raw, 5) > 0) {
+                        ++keys;
+                        identity = column;
+                    }
+                    if (kind == ResultSet::ColumnKind::Float)
+                        floats << column;
+                }
+                if (keys != 1 || !autoIncrement)
+                    identity.clear();
+            }
+            sqlite3_finalize(raw);
+        }
+        const QString scope = scopes.value(table.toLower());
+        const auto departmentCheck = [&](const QString& row) {
+            const QString department = QString(scope).replace(QLatin1String("ROW."), row + QLatin1Char('.'));
+            return QStringLiteral(
+                       "SELECT raise_error('Нет прав на изменение данных кафедры ' || "
+                       "ifnull((SELECT f1 FROM main.Kafedra WHERE id_kafedra = d), ifnull(d, '(не указана)')) || "
+                       "': пользователь за ней не закреплён.') FROM (SELECT %1 AS d) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM main.User_Kafedra WHERE id_login = %2 AND id_kafedra = d);\n")
+                .arg(department)
+                .arg(m_userId);
+        };
+        const auto floatCheck = [&] {
+            QStringList conditions;
+            for (const QString& column : floats)
+                conditions << QStringLiteral("abs(NEW.%1) > 1.7976931348623157e308").arg(bracketed(column));
+            return QStringLiteral(
+                       "SELECT raise_error('The value of a float column is out of range (infinite values are "
+                       "not allowed).') WHERE %1;\n")
+                .arg(conditions.join(QLatin1String(" OR ")));
+        };
+        const QString on = QStringLiteral(" ON main.") + bracketed(realName);
+        QString insert, update, remove;
+        if (!identity.isEmpty()) {
+            insert += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 <> -1;\n")
+                          .arg(quoted(QStringLiteral("Cannot insert explicit value for identity column in table '%1' "
+                                                     "when IDENTITY_INSERT is set to OFF.")
+                                          .arg(realName)),
+                               bracketed(identity));
+            update += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 IS NOT OLD.%2;\n")
+                          .arg(quoted(QStringLiteral("Cannot update identity column '%1'.").arg(identity)),
+                               bracketed(identity));
+        }
+        if (!floats.isEmpty()) {
+            insert += floatCheck();
+            update += floatCheck();
+        }
+        if (!scope.isEmpty()) {
+            insert += departmentCheck(QStringLiteral("NEW"));
+            update += departmentCheck(QStringLiteral("OLD")) + departmentCheck(QStringLiteral("NEW"));
+            remove += departmentCheck(QStringLiteral("OLD"));
+        }
+        QString script;
+        const auto trigger = [&](const char* event, const QString& body) {
+            if (!body.isEmpty())
+                script += QStringLiteral("CREATE TEMP TRIGGER plam_check_%1 BEFORE %2%3 BEGIN\n%4END;\n")
+                              .arg(++number)
+                              .arg(QLatin1String(event), on, body);
+        };
+        trigger("INSERT", insert);
+        trigger("UPDATE", update);
+        trigger("DELETE", remove);
+        char* error = nullptr;
+        if (!script.isEmpty() &&
+            sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            throw DatabaseError(QStringLiteral("Cannot set up the checks of table %1: %2").arg(realName, message));
+        }
+    }
+}
+
+void EmbeddedBackend::loadTriggersAndViews()
+{
+    m_triggers.clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' "
+                           "UNION ALL SELECT name FROM temp.sqlite_schema WHERE type = 'trigger'",
+                           -1, &raw, nullptr) == SQLITE_OK)
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            m_triggers.insert(columnText(raw, 0).toLower());
+    sqlite3_finalize(raw);
+}
+
+quint8 EmbeddedBackend::rightsOf(const char* object)
+{
+    // The authorizer asks once per column: the same table comes many times in a row.
+    if (!m_lastObject.isNull() && qstricmp(m_lastObject.constData(), object) == 0)
+        return m_lastRights;
+    m_lastObject = QByteArray(object);
+    m_lastRights = m_grants.value(QString::fromUtf8(object).toLower(), 0);
+    return m_lastRights;
+}
+
+int EmbeddedBackend::deny(const QString& message)
+{
+    m_denied = message;
+    return SQLITE_DENY;
+}
+
+int EmbeddedBackend::authorize(void* self, int action, const char* a, const char* b, const char* db,
+                               const char* context)
 {
     auto* backend = static_cast<EmbeddedBackend*>(self);
     const auto isEngineTable = [](const char* name) {
@@ -588,26 +889,64 @@ int EmbeddedBackend::authorize(void* self, int action, const char* a, const char
     case SQLITE_READ:
     case SQLITE_UPDATE:
     case SQLITE_INSERT:
-    case SQLITE_DELETE:
-        if (isEngineTable(a))
+    case SQLITE_DELETE: {
+        const QString permission = action == SQLITE_READ     ? QStringLiteral("SELECT")
+                                   : action == SQLITE_UPDATE ? QStringLiteral("UPDATE")
+                                   : action == SQLITE_INSERT ? QStringLiteral("INSERT")
+                                                             : QStringLiteral("DELETE");
+        if (!a)
             return SQLITE_DENY;
+        if (isEngineTable(a))
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
         // Tables of secrets (sign-in digests, personal database passwords) are reached only
         // through the procedures that need them, never by a client's own statement.
-        if (a && !backend->m_inProcedure && backend->m_protected.contains(QString::fromUtf8(a).toLower()))
-            return SQLITE_DENY;
+        if (!backend->m_inProcedure && backend->m_protected.contains(QString::fromUtf8(a).toLower()))
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
+        // The engine's own statements, catalog procedures (their EXECUTE permission was
+        // checked) and trigger bodies are the owner's code.
+        if (backend->m_internal || backend->m_inProcedure || backend->m_role != Role::User)
+            return SQLITE_OK;
+        if (context && backend->m_triggers.contains(QString::fromUtf8(context).toLower()))
+            return SQLITE_OK;
+        if (db && qstrcmp(db, "main") != 0)
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
+        // A column read through a view needs the right to read the view, not its tables.
+        const char* object = action == SQLITE_READ && context ? context : a;
+        const quint8 bit = action == SQLITE_READ     ? Select
+                           : action == SQLITE_UPDATE ? Update
+                           : action == SQLITE_INSERT ? Insert
+                                                     : Delete;
+        if ((backend->rightsOf(object) & bit) == 0)
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(object)));
         return SQLITE_OK;
+    }
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
     case SQLITE_PRAGMA:
-        return backend->m_internal ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_SELECT:
+        return backend->m_internal ? SQLITE_OK : backend->deny(QStringLiteral("Only the database owner may do this."));
     case SQLITE_FUNCTION:
+        // A tokenizer's address inside the process, or code loaded from a file.
+        if (b && (qstricmp(b, "fts3_tokenizer") == 0 || qstricmp(b, "load_extension") == 0))
+            return backend->deny(permissionDenied(QStringLiteral("EXECUTE"), QString::fromUtf8(b)));
+        return SQLITE_OK;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     default:
         // Schema changes, ATTACH, DETACH, ANALYZE, REINDEX and virtual tables are the owner's.
-        return SQLITE_DENY;
+        return backend->m_internal ? SQLITE_OK : backend->deny(QStringLiteral("Only the database owner may do this."));
     }
+}
+
+int EmbeddedBackend::progress(void* self)
+{
+    const auto* backend = static_cast<const EmbeddedBackend*>(self);
+    return backend->m_deadline != 0 && steadyMs() > backend->m_deadline ? 1 : 0;
+}
+
+void EmbeddedBackend::startStatement()
+{
+    m_deadline = m_timeLimitMs > 0 && m_role != Role::Owner ? steadyMs() + m_timeLimitMs : 0;
 }
 
 void EmbeddedBackend::requireOwner(const char* what) const
@@ -618,7 +957,8 @@ void EmbeddedBackend::requireOwner(const char* what) const
 
 void EmbeddedBackend::fail(const QString& context) const
 {
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const int rc = sqlite3_errcode(m_db);
+    const QString message = rc == SQLITE_AUTH && !m_denied.isEmpty() ? m_denied : stepError(m_db, rc, m_timeLimitMs);
     throw DatabaseError(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
@@ -740,7 +1080,15 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql)
         throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
     if (!raw)
         return {};
-    return collect(m_db, raw);
+    startStatement();
+    try {
+        ResultSet result = collect(m_db, raw, m_timeLimitMs);
+        endStatement();
+        return result;
+    } catch (...) {
+        endStatement();
+        throw;
+    }
 }
 
 QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
@@ -755,6 +1103,10 @@ QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const 
     case CatalogObject::Type::BigInt: {
         qlonglong number = 0;
         if (value.typeId() == QMetaType::Double) {
+            if (!std::isfinite(value.toDouble()) || std::fabs(value.toDouble()) > 9.2e18)
+                throw DatabaseError(
+                    QStringLiteral("Arithmetic overflow error converting expression to data type int (parameter @%1).")
+                        .arg(parameter.name));
             number = qlonglong(std::trunc(value.toDouble()));
         } else {
             bool ok = false;
@@ -771,11 +1123,9 @@ QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const 
         return QVariant(number);
     }
     case CatalogObject::Type::Float: {
-        if (!isText)
-            return QVariant(value.toDouble());
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        if (!ok)
+        bool ok = true;
+        const double number = isText ? text.trimmed().toDouble(&ok) : value.toDouble();
+        if (!ok || !std::isfinite(number))
             throw DatabaseError(QStringLiteral("Error converting data type varchar to float (parameter @%1 of %2).")
                                     .arg(parameter.name, procedure.name));
         return QVariant(number);
@@ -822,6 +1172,8 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
     if (it == m_catalog.constEnd() || it->kind != CatalogObject::Kind::Procedure)
         throw DatabaseError(QStringLiteral("Could not find stored procedure '%1'.").arg(call.name));
     const CatalogObject& procedure = *it;
+    if (m_role == Role::User && (rightsOf(procedure.name.toUtf8().constData()) & Execute) == 0)
+        throw DatabaseError(permissionDenied(QStringLiteral("EXECUTE"), procedure.name));
 
     QVector<QVariant> values(procedure.parameters.size());
     QVector<bool> supplied(procedure.parameters.size(), false);
@@ -877,6 +1229,7 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
     m_internal = false;
     ResultSet result;
     m_inProcedure = true;
+    startStatement();
     try {
         const QByteArray body = utf8(procedure.body);
         const char* cursor = body.constData();
@@ -901,17 +1254,19 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
                                             .arg(QString::fromUtf8(name ? name : "?"), procedure.name));
                 bindValue(m_db, raw, p, values[index]);
             }
-            ResultSet statementResult = collect(m_db, raw);
+            ResultSet statementResult = collect(m_db, raw, m_timeLimitMs);
             if (statementResult.hasResult)
                 result = std::move(statementResult);
         }
         m_inProcedure = false;
+        endStatement();
         m_internal = true;
         if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             fail();
         m_internal = false;
     } catch (...) {
         m_inProcedure = false;
+        endStatement();
         m_internal = true;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         m_internal = false;
@@ -971,10 +1326,12 @@ int EmbeddedBackend::executeWithParameters(const QString& statement, const QVari
         bindValue(m_db, stmt, i + 1, parameters[i]);
     const qint64 before = sqlite3_total_changes64(m_db);
     int rc;
+    startStatement();
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    endStatement();
     if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString message = stepError(m_db, rc, m_timeLimitMs);
         sqlite3_reset(stmt);
         throw DatabaseError(message);
     }

@@ -21,6 +21,11 @@ struct sqlite3_stmt;
 class EmbeddedBackend : public Backend
 {
 public:
+    // A client's statement is stopped after this long unless sys_setting names another limit.
+    static constexpr int kDefaultTimeLimitMs = 30000;
+    // The longest text or binary value a client's statement may make.
+    static constexpr int kMaxValueBytes = 16 * 1024 * 1024;
+
     enum class Role {
         Owner,   // administration: plain SQLite, no checks (plam-db, database creation)
         Service, // the service login: GET_USER and nothing else
@@ -50,6 +55,9 @@ public:
     }
 
     Role role() const { return m_role; }
+    // The sign-in user (zel_login) whose personal database login opened this session, 0 for none.
+    qint64 userId() const { return m_userId; }
+    bool hasScheduleRights() const { return m_scheduleRights; }
     const QString& login() const { return m_login; }
     const QString& dateFormat() const { return m_dateFormat; }
 
@@ -64,7 +72,13 @@ public:
 private:
     EmbeddedBackend(sqlite3* db, Role role, QString login, QString databaseName);
     static sqlite3* openHandle(const QString& location, bool create);
-    static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
+    static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* context);
+    static int progress(void* self);
+    int deny(const QString& message);
+    quint8 rightsOf(const char* object);
+    void startSession();
+    void createRowChecks();
+    void loadTriggersAndViews();
     void checkLogin(const QString& login, const QString& password);
     void requireOwner(const char* what) const;
     ResultSet runQuery(const QString& sql);
@@ -76,6 +90,8 @@ private:
     TsqlAdapter::ColumnType columnType(const QString& table, const QString& column);
     sqlite3_stmt* prepareCached(const QString& sql);
     void finalizeCache();
+    void startStatement();
+    void endStatement() { m_deadline = 0; }
     [[noreturn]] void fail(const QString& context = QString()) const;
 
     sqlite3* m_db = nullptr;
@@ -90,4 +106,16 @@ private:
     QHash<QString, QVector<TableColumn>> m_tableColumns;
     QHash<QString, QHash<QString, TsqlAdapter::ColumnType>> m_columnTypes;
     std::list<std::pair<QString, sqlite3_stmt*>> m_statementCache; // most recently used first
+
+    // Rights of a personal login's session (sys_grant, db/embedded/README.md): permission bits
+    // by lower-case object name, and the last object the authorizer looked up.
+    QHash<QString, quint8> m_grants;
+    QByteArray m_lastObject;
+    quint8 m_lastRights = 0;
+    QSet<QString> m_triggers; // lower-case names: trigger bodies are the owner's code
+    QString m_denied;         // what the authorizer refused last
+    qint64 m_userId = 0;      // the sign-in user whose personal login this is (0: none)
+    bool m_scheduleRights = false;
+    int m_timeLimitMs = 0; // per statement of a client, 0 for none
+    qint64 m_deadline = 0; // steady-clock ms at which the running statement is stopped, 0 for none
 };
