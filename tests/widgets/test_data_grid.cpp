@@ -191,6 +191,16 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.boxes().at(0).caption, QStringLiteral("PLAM"));
         QCOMPARE(messages.boxes().at(0).icon, Messages::Icon::Error);
+        QCOMPARE(messages.boxes().at(0).text,
+                 QStringLiteral("Не удалось сохранить запись: её изменил или удалил другой пользователь. Обновите "
+                                "данные и повторите изменение"));
+        // The other user's value stays in the database.
+        QCOMPARE(m_db->owner()
+                     .execute(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = %1")
+                                  .arg(m_rows->value(0, field("id_plam")).toInt()))
+                     .at(0, 0)
+                     .toDouble(),
+                 9.0);
         QCOMPARE(m_rows->currentRow(), 0);
         QCOMPARE(m_grid->currentRow(), 0);
         QVERIFY(view()->selectionModel()->isSelected(view()->model()->index(0, Labs)));

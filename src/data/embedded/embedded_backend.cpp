@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -792,12 +793,11 @@ void EmbeddedBackend::createRowChecks()
         const auto departmentCheck = [&](const QString& row) {
             const QString department = QString(scope).replace(QLatin1String("ROW."), row + QLatin1Char('.'));
             return QStringLiteral(
-                       "SELECT raise_error('Нет прав на изменение данных кафедры ' || "
+                       "SELECT raise_error('Нет прав на изменение данных кафедры «' || "
                        "ifnull((SELECT f1 FROM main.Kafedra WHERE id_kafedra = d), ifnull(d, '(не указана)')) || "
-                       "': пользователь за ней не закреплён.') FROM (SELECT %1 AS d) "
+                       "'»: пользователь за ней не закреплён.') FROM (SELECT %1 AS d) "
                        "WHERE NOT EXISTS (SELECT 1 FROM main.User_Kafedra WHERE id_login = %2 AND id_kafedra = d);\n")
-                .arg(department)
-                .arg(m_userId);
+                .arg(department, QString::number(m_userId));
         };
         const auto floatCheck = [&] {
             QStringList conditions;
@@ -957,8 +957,8 @@ void EmbeddedBackend::requireOwner(const char* what) const
 
 void EmbeddedBackend::fail(const QString& context) const
 {
-    const int rc = sqlite3_errcode(m_db);
-    const QString message = rc == SQLITE_AUTH && !m_denied.isEmpty() ? m_denied : stepError(m_db, rc, m_timeLimitMs);
+    const QString message = !m_denied.isEmpty() ? m_denied : stepError(m_db, sqlite3_errcode(m_db), m_timeLimitMs);
+    m_denied.clear();
     throw DatabaseError(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
@@ -1071,6 +1071,7 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql)
     const QByteArray text = utf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    m_denied.clear();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
         sqlite3_finalize(raw);
         fail();
@@ -1237,6 +1238,7 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
         while (cursor < end) {
             sqlite3_stmt* raw = nullptr;
             const char* tail = nullptr;
+            m_denied.clear();
             if (sqlite3_prepare_v2(m_db, cursor, int(end - cursor), &raw, &tail) != SQLITE_OK) {
                 sqlite3_finalize(raw);
                 fail(procedure.name);
@@ -1288,6 +1290,7 @@ sqlite3_stmt* EmbeddedBackend::prepareCached(const QString& sql)
     const QByteArray text = utf8(sql);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    m_denied.clear();
     if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
         SQLITE_OK) {
         sqlite3_finalize(stmt);

@@ -113,7 +113,7 @@ private:
     QByteArray m_lastObject;
     quint8 m_lastRights = 0;
     QSet<QString> m_triggers; // lower-case names: trigger bodies are the owner's code
-    QString m_denied;         // what the authorizer refused last
+    mutable QString m_denied; // what the authorizer refused while the last statement was prepared
     qint64 m_userId = 0;      // the sign-in user whose personal login this is (0: none)
     bool m_scheduleRights = false;
     int m_timeLimitMs = 0; // per statement of a client, 0 for none
