@@ -20,6 +20,7 @@
 #include "connection_parameters.h"
 #include "lookup_combo.h"
 #include "main_data_module.h"
+#include "md5.h"
 #include "message_recorder.h"
 #include "shell/main_window.h"
 #include "test_database.h"
@@ -134,6 +135,11 @@ public:
         db = std::make_unique<TestDatabase>();
         db->exec(data());
         db->addLogin(userName, QStringLiteral("pw"));
+        // The personal login belongs to the sign-in user `login` (its departments, its rights).
+        db->owner().executeWithParameters(
+            QStringLiteral("INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (?, ?, '-', ?) "
+                           "ON CONFLICT (id_zel_login) DO UPDATE SET db_login = excluded.db_login"),
+            {login, userName, ShiftCharsDown(userName)});
         DM = new TDM;
         DM->ADOCon->setDataDirectory(db->dataDirectory());
         DM->ADOCon->setConnectionText(ConnectionParameters::compose(QStringLiteral("pw"), userName,

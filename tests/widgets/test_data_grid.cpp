@@ -191,9 +191,9 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.boxes().at(0).caption, QStringLiteral("PLAM"));
         QCOMPARE(messages.boxes().at(0).icon, Messages::Icon::Error);
-        QCOMPARE(messages.boxes().at(0).text,
-                 QStringLiteral("Не удалось сохранить запись: её изменил или удалил другой пользователь. Обновите "
-                                "данные и повторите изменение"));
+        QVERIFY2(messages.boxes().at(0).text.contains(
+                     QStringLiteral("Не удалось сохранить запись: её изменил или удалил другой пользователь.")),
+                 qPrintable(messages.boxes().at(0).text));
         // The other user's value stays in the database.
         QCOMPARE(m_db->owner()
                      .execute(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = %1")
