@@ -21,6 +21,10 @@ using Translation = TsqlAdapter::Translation;
 // Error texts quote at most this many characters of the offending text.
 constexpr qsizetype kQuoteLimit = 100;
 
+// The deepest nesting of parentheses a statement may have. The program's statements nest a few
+// levels; far deeper text is refused before any work that grows with the depth.
+constexpr int kMaxNesting = 64;
+
 QString clip(const QString& text)
 {
     return text.size() > kQuoteLimit ? text.left(kQuoteLimit) : text;
@@ -329,6 +333,9 @@ private:
             m_depth[s] = int(open.size());
             if (type == Type::LeftParen) {
                 open.push_back(s);
+                if (open.size() > kMaxNesting)
+                    fail(QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query "
+                                        "or break it up into smaller queries."));
             } else if (type == Type::RightParen) {
                 if (open.isEmpty())
                     syntaxError(m_tokens[m_sig[s]]);
@@ -707,10 +714,11 @@ private:
         QVector<QPair<int, int>> items;
         if (begin >= end)
             return items;
-        const int depth = m_depth[begin];
         int start = begin;
         for (int p = begin; p < end; ++p) {
-            if (m_depth[p] == depth && isType(p, Type::Comma)) {
+            if (isType(p, Type::LeftParen))
+                p = m_match[p]; // a nested list is not this one's
+            else if (isType(p, Type::Comma)) {
                 items.push_back({start, p});
                 start = p + 1;
             }
@@ -948,10 +956,11 @@ private:
     void checkSelectList(int select, int first)
     {
         const int depth = m_depth[select];
+        // Only the list's own level is read: nested parentheses are stepped over whole, so the
+        // walk stays linear however deep subqueries nest.
         int end = first;
-        while (end < m_end && m_depth[end] >= depth &&
-               !(m_depth[end] == depth && selectListEnd().contains(upperWord(end))))
-            ++end;
+        while (end < m_end && m_depth[end] >= depth && !selectListEnd().contains(upperWord(end)))
+            end = isType(end, Type::LeftParen) ? m_match[end] + 1 : end + 1;
         const QVector<QPair<int, int>> items = splitList(first, end);
         for (int k = 0; k < items.size(); ++k) {
             const int a = items[k].first;
@@ -1075,7 +1084,9 @@ private:
         const int close = m_match[open];
         QVector<int> commas;
         for (int p = open + 1; p < close; ++p) {
-            if (m_depth[p] == m_depth[open] + 1 && isType(p, Type::Comma))
+            if (isType(p, Type::LeftParen))
+                p = m_match[p];
+            else if (isType(p, Type::Comma))
                 commas.push_back(p);
         }
         if (commas.isEmpty() || commas.size() > 2)
@@ -1117,7 +1128,9 @@ private:
         const int close = m_match[open];
         int as = -1;
         for (int p = open + 1; p < close; ++p) {
-            if (m_depth[p] == m_depth[open] + 1 && isWord(p, "AS"))
+            if (isType(p, Type::LeftParen))
+                p = m_match[p];
+            else if (isWord(p, "AS"))
                 as = p;
         }
         if (as < 0 || as == open + 1)
