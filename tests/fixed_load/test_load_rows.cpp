@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -544,6 +545,24 @@ private Q_SLOTS:
         QVERIFY(Form1);
         QVERIFY(Form1.data() != first.data());
         delete Form4->mdiArea->activeSubWindow();
+    }
+
+    // In a client area smaller than the window's minimum size the window keeps that size and
+    // the area scrolls, so nothing of it is cut off.
+    void smallClientAreaScrolls()
+    {
+        m_env = std::make_unique<LoadFixture::Environment>(1);
+        Form4->resize(700, 450);
+        Form4->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+        Form4->RzBitBtn2->click();
+        QMdiSubWindow* window = Form4->mdiArea->activeSubWindow();
+        QVERIFY(window);
+        QVERIFY(window->width() >= window->minimumSizeHint().width());
+        QVERIFY(window->height() >= window->minimumSizeHint().height());
+        QTRY_VERIFY(Form4->mdiArea->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(Form4->mdiArea->verticalScrollBar()->maximum() > 0);
+        delete window;
     }
 
     void closeWithPendingEdit()
