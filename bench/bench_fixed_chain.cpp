@@ -6,17 +6,17 @@
 // Target: at most 1.25 times plain SQLite.
 // Where a handler opens the next list's drop-down (the single-entry pick), the time the window
 // system takes to show it is also given apart, and the ratio without it.
-#include "connection.h"
+#include "data/connection.h"
 #include "demo_university.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "field.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/field.h"
 #include "fixed_load/load_window.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
+#include "widgets/lookup_combo.h"
+#include "data/main_data_module.h"
 #include "plain_sqlite.h"
 #include "shell/main_window.h"
-#include "sql.h"
+#include "data/sql.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

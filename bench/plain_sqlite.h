@@ -5,8 +5,8 @@
 // functions exist), each time as a plain client would: prepare, bind, step, read every column,
 // finalize. A procedure call is its body's statements, with the call's values bound, in one
 // transaction, as the engine runs it. Planning (translating, reading the catalog) is not timed.
-#include "catalog.h"
-#include "embedded_backend.h"
+#include "data/embedded/catalog.h"
+#include "data/embedded/embedded_backend.h"
 
 #include <QElapsedTimer>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "demo_university.h"
 
-#include "database_error.h"
-#include "embedded_backend.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
 #include "sign_in_users.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
-#include "grid_delegate.h"
+#include "widgets/grid_delegate.h"
 
-#include "field.h"
-#include "query.h"
-#include "query_model.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "widgets/query_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

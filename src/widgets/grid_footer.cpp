@@ -1,6 +1,6 @@
-#include "grid_footer.h"
+#include "widgets/grid_footer.h"
 
-#include "query_model.h"
+#include "widgets/query_model.h"
 
 #include <QHeaderView>
 #include <QLinearGradient>

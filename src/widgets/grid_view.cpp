@@ -1,8 +1,8 @@
-#include "grid_view.h"
+#include "widgets/grid_view.h"
 
-#include "error_box.h"
-#include "query.h"
-#include "query_model.h"
+#include "data/query.h"
+#include "widgets/error_box.h"
+#include "widgets/query_model.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
-#include "connection.h"
-#include "database_error.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
 #include "fixture_schema.h"
-#include "query.h"
+#include "data/query.h"
 #include "test_database.h"
 
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
-#include "database_error.h"
-#include "tsql_adapter.h"
+#include "data/database_error.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backend.h"
-#include "catalog.h"
-#include "statement_cache.h"
-#include "tsql_adapter.h"
+#include "data/backend.h"
+#include "data/embedded/catalog.h"
+#include "data/embedded/statement_cache.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tsql_adapter.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QHash>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "tsql_adapter.h"
+#include "data/embedded/tsql_adapter.h"
 
-#include "database_error.h"
-#include "tsql_tokenizer.h"
+#include "data/database_error.h"
+#include "data/embedded/tsql_tokenizer.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
-#include "tsql_tokenizer.h"
+#include "data/embedded/tsql_tokenizer.h"
 
-#include "database_error.h"
+#include "data/database_error.h"
 
 namespace {
 
