@@ -3,12 +3,12 @@
 // (prepare, bind, step, read every column), interleaved: the slowest must stay under 20 ms.
 // The load rows statement reads a group given 200 load rows.
 #include "data/connection.h"
-#include "demo_university.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
-#include "plain_sqlite.h"
 #include "data/sql.h"
+#include "demo_university.h"
+#include "plain_sqlite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,16 +7,16 @@
 // Where a handler opens the next list's drop-down (the single-entry pick), the time the window
 // system takes to show it is also given apart, and the ratio without it.
 #include "data/connection.h"
-#include "demo_university.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
-#include "fixed_load/load_window.h"
-#include "widgets/lookup_combo.h"
 #include "data/main_data_module.h"
+#include "data/sql.h"
+#include "demo_university.h"
+#include "fixed_load/load_window.h"
 #include "plain_sqlite.h"
 #include "shell/main_window.h"
-#include "data/sql.h"
+#include "widgets/lookup_combo.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 #include "data/database_error.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
-#include "fixture_schema.h"
 #include "data/query.h"
+#include "fixture_schema.h"
 #include "test_database.h"
 
 #include <QTemporaryDir>
