@@ -5,6 +5,8 @@
 #include "data/sql.h"
 #include "fixed_load/load_window.h"
 #include "frame/modal_dialog.h"
+#include "reports/department_reports_window.h"
+#include "reports/teacher_plan_window.h"
 #include "shell/sign_in_window.h"
 #include "widgets/error_box.h"
 
@@ -177,7 +179,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
 
     // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
+    for (QPushButton* button : {RzBitBtn3, RzBitBtn8, RzBitBtn9, RzBitBtn10})
         button->setEnabled(false);
 }
 
@@ -316,8 +318,16 @@ void TForm4::focusChildWindow(QWidget* window)
 // The windows of the following commands come with their own work; their buttons stay
 // disabled until then, so these handlers are never reached.
 void TForm4::RzBitBtn3Click() {}
-void TForm4::RzBitBtn6Click() {}
-void TForm4::RzBitBtn7Click() {}
 void TForm4::RzBitBtn8Click() {}
 void TForm4::RzBitBtn9Click() {}
 void TForm4::RzBitBtn10Click() {}
+
+void TForm4::RzBitBtn6Click()
+{
+    showModalWindow<TForm22>(RzBitBtn6);
+}
+
+void TForm4::RzBitBtn7Click()
+{
+    showModalWindow<TForm20>(RzBitBtn7);
+}

@@ -411,6 +411,8 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
         if (!column.isCheckBox())
             return QVariant();
         return cellValue(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+    case ValueRole:
+        return column.isButtonColumn() ? QVariant() : cellValue(index.row(), index.column());
     case LookupKeyRole: {
         if (!isLookupColumn(index.column()))
             return QVariant();

@@ -459,13 +459,17 @@ private Q_SLOTS:
              QStringLiteral("id_type_chasov"), QStringLiteral("plan_fakt")},
             false);
 
-        for (int n = 1; n <= 4; ++n)
-            QVERIFY(!firstText(run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
-                                                  "id_report_url = ") +
-                                       QString::number(n),
-                                   {QStringLiteral("report_url")}),
-                               QStringLiteral("report_url"))
-                         .isEmpty());
+        // The demo names no report server: its four rows have empty addresses, so the program
+        // builds the reports itself.
+        for (int n = 1; n <= 4; ++n) {
+            const ResultSet address =
+                run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
+                                   "id_report_url = ") +
+                        QString::number(n),
+                    {QStringLiteral("report_url")});
+            QCOMPARE(address.rowCount(), 1);
+            QVERIFY(firstText(address, QStringLiteral("report_url")).isEmpty());
+        }
     }
 };
 
