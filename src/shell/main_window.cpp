@@ -1,5 +1,8 @@
 #include "shell/main_window.h"
 
+#include "admin/additional_load_window.h"
+#include "admin/filling_schedule_window.h"
+#include "admin/staff_window.h"
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/sql.h"
@@ -177,7 +180,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
 
     // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
+    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7})
         button->setEnabled(false);
 }
 
@@ -318,6 +321,18 @@ void TForm4::focusChildWindow(QWidget* window)
 void TForm4::RzBitBtn3Click() {}
 void TForm4::RzBitBtn6Click() {}
 void TForm4::RzBitBtn7Click() {}
-void TForm4::RzBitBtn8Click() {}
-void TForm4::RzBitBtn9Click() {}
-void TForm4::RzBitBtn10Click() {}
+
+void TForm4::RzBitBtn8Click()
+{
+    showModalWindow<TForm18>(RzBitBtn8);
+}
+
+void TForm4::RzBitBtn9Click()
+{
+    showModalWindow<TForm19>(RzBitBtn9);
+}
+
+void TForm4::RzBitBtn10Click()
+{
+    showModalWindow<TForm21>(RzBitBtn10);
+}
