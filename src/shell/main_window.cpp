@@ -1,5 +1,8 @@
 #include "shell/main_window.h"
 
+#include "admin/additional_load_window.h"
+#include "admin/filling_schedule_window.h"
+#include "admin/staff_window.h"
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/sql.h"
@@ -179,7 +182,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
 
     // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn8, RzBitBtn9, RzBitBtn10})
+    for (QPushButton* button : {RzBitBtn3})
         button->setEnabled(false);
 }
 
@@ -315,13 +318,9 @@ void TForm4::focusChildWindow(QWidget* window)
     window->setFocus();
 }
 
-// The windows of the following commands come with their own work; their buttons stay
-// disabled until then, so these handlers are never reached.
+// The elective load window comes with its own work; its button stays disabled until then, so
+// this handler is never reached.
 void TForm4::RzBitBtn3Click() {}
-void TForm4::RzBitBtn8Click() {}
-void TForm4::RzBitBtn9Click() {}
-void TForm4::RzBitBtn10Click() {}
-
 void TForm4::RzBitBtn6Click()
 {
     showModalWindow<TForm22>(RzBitBtn6);
@@ -330,4 +329,19 @@ void TForm4::RzBitBtn6Click()
 void TForm4::RzBitBtn7Click()
 {
     showModalWindow<TForm20>(RzBitBtn7);
+}
+
+void TForm4::RzBitBtn8Click()
+{
+    showModalWindow<TForm18>(RzBitBtn8);
+}
+
+void TForm4::RzBitBtn9Click()
+{
+    showModalWindow<TForm19>(RzBitBtn9);
+}
+
+void TForm4::RzBitBtn10Click()
+{
+    showModalWindow<TForm21>(RzBitBtn10);
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -44,14 +45,37 @@ void raiseErrorFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_error(context, text.constData(), int(text.size()));
 }
 
+// The local date and time as text, composed once per second of the clock: a statement calls
+// these for every row it reads (the filling periods' view for each of its rows).
+struct ClockText
+{
+    std::time_t second = -1;
+    QByteArray now;   // yyyy-MM-dd HH:mm:ss
+    QByteArray today; // yyyy-MM-dd
+};
+
+const ClockText& clockText()
+{
+    thread_local ClockText clock;
+    const std::time_t second = std::time(nullptr);
+    if (second != clock.second) {
+        clock.second = second;
+        clock.now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        clock.today = clock.now.left(10);
+    }
+    return clock;
+}
+
 void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QByteArray& now = clockText().now;
+    sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
 void todayFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QByteArray& today = clockText().today;
+    sqlite3_result_text(context, today.constData(), int(today.size()), SQLITE_TRANSIENT);
 }
 
 // Reads ISO date or date-time text as the engine stores it, straight from its bytes.
