@@ -311,8 +311,11 @@ bool TForm7::GetLoginPasswordDB(Connection* ADO_Conn, const QString& NewPassword
             }
 
             const qint64 passwordState = getUser.field(3).asInteger();
+            // A state below 20 demands a change at every attempt until the change area is open,
+            // so a mistyped first attempt does not skip the demand; once it is open, the same
+            // answer signs in with the new password.
             if (passwordState < 0 ||
-                (RepeatCount == 1 && !getUser.field(0).asString().isEmpty() && passwordState < 20)) {
+                (!ChangePassword && !getUser.field(0).asString().isEmpty() && passwordState < 20)) {
                 ADO_Conn->close();
                 setStatus(QStringLiteral("Вы должны поменять пароль\nЭто делается для безопастности и сохранения "
                                          "данных от злоумышлеников"));

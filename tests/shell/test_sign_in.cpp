@@ -286,15 +286,47 @@ private Q_SLOTS:
         QVERIFY(m_log->texts[2].endsWith(QStringLiteral(",'34'")));
     }
 
-    void stateBelowTwentyCountsOnlyAtTheFirstClick()
+    // A mistyped first attempt does not skip the demand of a state below 20: it applies at every
+    // click until the change area is open.
+    void demandAfterAFailedAttempt_data()
     {
-        setUser(QStringLiteral("password_state"), QStringLiteral("19"));
-        type(QStringLiteral("Zaved"), QStringLiteral("wrong"));
-        m_form->SpeedButton2Click(); // refused: wrong password
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("wrongAttempts");
+        QTest::addColumn<bool>("demanded");
+        QTest::newRow("19 after one wrong password") << 19 << 1 << true;
+        QTest::newRow("19 after three wrong passwords") << 19 << 3 << true;
+        QTest::newRow("0 after one wrong password") << 0 << 1 << true;
+        QTest::newRow("20 after one wrong password signs in") << 20 << 1 << false;
+    }
+    void demandAfterAFailedAttempt()
+    {
+        QFETCH(int, state);
+        QFETCH(int, wrongAttempts);
+        QFETCH(bool, demanded);
+        setUser(QStringLiteral("password_state"), QString::number(state));
+        m_form->show();
+        for (int attempt = 0; attempt < wrongAttempts; ++attempt) {
+            type(QStringLiteral("Zaved"), QStringLiteral("wrong"));
+            m_form->SpeedButton2Click();
+            QCOMPARE(status(), QStringLiteral("Неверно ввели логин или пароль"));
+        }
         type(QStringLiteral("Zaved"), QStringLiteral("secret"));
-        m_form->SpeedButton2Click(); // second click: no demand
+        m_form->SpeedButton2Click();
+        QCOMPARE(m_form->ChangePassword, demanded);
+        QCOMPARE(m_form->result(), int(demanded ? QDialog::Rejected : QDialog::Accepted));
+        if (!demanded)
+            return;
+        QCOMPARE(status(), kDemandText);
+        QVERIFY(m_form->GroupBox2->isVisible());
+        QVERIFY(!DM->ADOCon->isOpen());
+
+        // Once the area is open, the same answer signs in with the new password.
+        m_form->Edit1->setText(QStringLiteral("new_pw1"));
+        m_form->Edit2->setText(QStringLiteral("new_pw1"));
+        m_form->SpeedButton2Click();
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QVERIFY(!m_form->ChangePassword);
+        QCOMPARE(m_log->texts.value(m_log->texts.size() - 3),
+                 getUser("Zaved", "secret", QLatin1Char('\'') + Md5Hex("new_pw1") + QLatin1Char('\''), 34));
     }
 
     void newPasswordChecks_data()
