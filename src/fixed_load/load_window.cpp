@@ -500,8 +500,9 @@ void TForm1::fillCurriculumHourLabels()
 {
     Query* groups = DM->ADOQ_group;
     const auto first = [groups](const char* name) {
-        return groups->rowCount() > 0 ? Field::textOf(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
-                                      : QString();
+        return groups->rowCount() > 0
+                   ? Field::displayText(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
+                   : QString();
     };
     RzLabel14->setText(first("p51"));
     RzLabel20->setText(first("p52"));
@@ -679,9 +680,9 @@ void TForm1::DBLookupComboboxEh7Change()
     DM->ADOQ_PLAM->close();
 
     Query* groups = DM->ADOQ_group;
-    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asString());
-    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asString());
-    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asString());
+    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asDisplayText());
+    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asDisplayText());
+    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asDisplayText());
 
     const QString group = Sql::id(key(DBLookupComboboxEh7));
     Query* exec = DM->ADOQ_Exec;
@@ -693,9 +694,9 @@ void TForm1::DBLookupComboboxEh7Change()
                                 "dbo.PLAM_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =") +
                  Sql::id(key(DBLookupComboboxEh2)) + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") + group);
     exec->open();
-    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asString());
-    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asString());
-    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asString());
+    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asDisplayText());
+    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asDisplayText());
+    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asDisplayText());
 
     DM->ADOQ_PLAM->close();
     DM->ADOQ_PLAM->setSql(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
@@ -844,7 +845,7 @@ void TForm1::N1Click()
 
 QString TForm1::rowText(const QString& fieldName) const
 {
-    return DM->ADOQ_PLAM->fieldByName(fieldName).asString();
+    return DM->ADOQ_PLAM->fieldByName(fieldName).asDisplayText();
 }
 
 QString TForm1::rowSqlValue(const QString& fieldName) const

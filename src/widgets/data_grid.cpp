@@ -39,6 +39,9 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(thi
     m_view->verticalHeader()->setMinimumSectionSize(8);
     m_view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_view->viewport()->installEventFilter(this);
+    // A click on a title or a record number does not drop refused text in a cell editor.
+    m_header->viewport()->installEventFilter(this);
+    m_view->verticalHeader()->viewport()->installEventFilter(this);
     setFocusProxy(m_view);
 
     m_footer = new GridFooter(m_view, this);
@@ -198,6 +201,10 @@ void DataGrid::syncScrollBar()
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
+        (watched == m_header->viewport() || watched == m_view->verticalHeader()->viewport()) &&
+        m_view->keepRefusedEditor())
+        return true;
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitColumns(-1);
         m_footer->update();

@@ -1,6 +1,7 @@
 #include "grid_view.h"
 
 #include "error_box.h"
+#include "grid_delegate.h"
 #include "query.h"
 #include "query_model.h"
 
@@ -46,6 +47,18 @@ void GridView::closeOpenEditor(bool commit)
             commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
+}
+
+bool GridView::keepRefusedEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return false;
+    QWidget* editor = indexWidget(currentIndex());
+    auto* delegate = qobject_cast<GridDelegate*>(itemDelegateForIndex(currentIndex()));
+    if (!editor || !delegate || !delegate->refuseEditorText(editor))
+        return false;
+    editor->setFocus();
+    return true;
 }
 
 void GridView::followQueryRow(int row)
@@ -98,6 +111,11 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
 
 void GridView::mousePressEvent(QMouseEvent* event)
 {
+    // A click elsewhere does not drop refused text: the editor stays with its hint.
+    if (keepRefusedEditor()) {
+        event->accept();
+        return;
+    }
     m_moveFailed = false;
     QTableView::mousePressEvent(event);
     m_pressAbandoned = m_moveFailed;
@@ -105,8 +123,21 @@ void GridView::mousePressEvent(QMouseEvent* event)
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (keepRefusedEditor()) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    if (keepRefusedEditor()) {
+        event->accept();
+        return;
+    }
     // A key an open editor did not take (Up, Down, Insert...) ends the cell's editing first, so
     // that whatever the key does next sees the typed value in the dataset.
     closeOpenEditor(true);

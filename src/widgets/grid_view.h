@@ -25,6 +25,9 @@ public:
     void followQueryRow(int row);
     // Closes an open cell editor, writing its text into the dataset first or not.
     void closeOpenEditor(bool commit);
+    // When the open cell editor holds text its field cannot take: shows the hint, gives the editor
+    // the focus again and returns true. Whatever would have ended the editing is then dropped.
+    bool keepRefusedEditor();
     bool isEditingCell() const { return state() == QAbstractItemView::EditingState; }
     // Whether the last mouse press failed to move the dataset (its click then does nothing).
     bool lastPressAbandoned() const { return m_pressAbandoned; }
@@ -38,6 +41,7 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:

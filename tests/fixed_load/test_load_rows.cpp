@@ -182,9 +182,9 @@ private Q_SLOTS:
         DataGrid* grid = m_form->DBGridEh1;
         QCOMPARE(rows()->rowCount(), 3);
         QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("72"));
-        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121.5"));
+        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121,5"));
         QVERIFY(grid->model()->setData(grid->model()->index(2, column("n_lk")), QStringLiteral("10,5")));
-        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82.5"));
+        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82,5"));
         QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("132"));
         QVERIFY(rows()->isEditing());
         QVERIFY(m_env->log->texts.isEmpty());
