@@ -4,6 +4,7 @@
 #include "fonts.h"
 #include "main_data_module.h"
 #include "main_window.h"
+#include "translations.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int runProgram(const ProgramSetup& setup)
     // The application title (the sign-in's message boxes carry it).
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
+    installRussianTranslations();
 
     DM = new TDM;
     if (!setup.dataDirectory.isEmpty())
