@@ -145,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(!form.ChangePassword);
     }
 
+    // The build time in the Russian date-and-time form, the program file's own time.
+    void versionText_data()
+    {
+        QTest::addColumn<QDateTime>("buildTime");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("evening") << QDateTime(QDate(2026, 12, 12), QTime(19, 54, 42))
+                                 << "V.24   [ 12.12.2026 19:54:42 ]";
+        QTest::newRow("morning, one-digit day and month")
+            << QDateTime(QDate(2025, 1, 5), QTime(9, 3, 4)) << "V.24   [ 05.01.2025 09:03:04 ]";
+    }
+    void versionText()
+    {
+        QFETCH(QDateTime, buildTime);
+        QFETCH(QString, expected);
+        QCOMPARE(TForm7::versionText(buildTime), expected);
+        TForm7 form({m_programDir->path(), {}, {}, {}});
+        const QDateTime linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        QCOMPARE(form.Label1->text(), TForm7::versionText(linked));
+    }
+
     void statementText_data()
     {
         QTest::addColumn<QString>("login");
