@@ -7,6 +7,7 @@
 #include "translations.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int runProgram(const ProgramSetup& setup)
 {
@@ -30,6 +31,10 @@ int runProgram(const ProgramSetup& setup)
     // A cancelled sign-in ends the program before the main window is ever shown.
     if (Form4->FormCreate()) {
         DM2 = new TDM2(DM);
+        // Where nothing maximizes the window (no window manager), it still takes the screen's
+        // free area rather than its own small default size.
+        if (const QScreen* screen = Form4->screen())
+            Form4->setGeometry(screen->availableGeometry());
         Form4->showMaximized();
         exitCode = QApplication::exec();
     }
