@@ -432,7 +432,8 @@ void TForm1::FormShow()
 
 bool TForm1::FormCloseQuery()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return false;
     Query* rows = DM->ADOQ_PLAM;
     if (rows->isEditing() && rows->isModified())
         rows->post();
@@ -758,10 +759,10 @@ void TForm1::DBGridEh1DeleteButtonClick()
     Messages::information(QStringLiteral("Удалено"));
 }
 
-void TForm1::finishCellEditing()
+bool TForm1::finishCellEditing()
 {
-    if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
-        view->closeOpenEditor(true);
+    auto* view = qobject_cast<GridView*>(DBGridEh1->view());
+    return !view || view->closeOpenEditor(true);
 }
 
 // --- Commands --------------------------------------------------------------------------------
@@ -771,14 +772,16 @@ void TForm1::RzBitBtn2Click()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return;
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     rows->insert();
     DBGridEh1->setFocus();
 }
 
 void TForm1::RzBitBtn7Click()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isEditing() || !rows->isModified())
         return;
@@ -810,7 +813,8 @@ void TForm1::RzBitBtn6Click()
         Messages::information(QStringLiteral("Нет записи для добавления"));
         return;
     }
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     TForm9 dialog(this);
     dialog.exec();
 }
@@ -820,8 +824,7 @@ bool TForm1::readyForRowsDialog()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return false;
-    finishCellEditing();
-    return true;
+    return finishCellEditing();
 }
 
 void TForm1::N2Click()

@@ -38,15 +38,22 @@ int GridView::firstVisibleColumn() const
     return -1;
 }
 
-void GridView::closeOpenEditor(bool commit)
+bool GridView::closeOpenEditor(bool commit)
 {
     if (state() != QAbstractItemView::EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        if (commit)
-            commitData(editor);
+        return true;
+    if (commit && keepRefusedEditor())
+        return false;
+    const QPointer<QWidget> editor = indexWidget(currentIndex());
+    if (!editor)
+        return true;
+    if (commit)
+        commitData(editor);
+    // Writing the text can show a message box; the editor may have been closed meanwhile (its
+    // focus went to the box), and closing it again would be closing a stranger.
+    if (editor && indexWidget(currentIndex()) == editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    return true;
 }
 
 bool GridView::keepRefusedEditor()
@@ -134,13 +141,12 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
-    if (keepRefusedEditor()) {
+    // A key an open editor did not take (Up, Down, Insert...) ends the cell's editing first, so
+    // that whatever the key does next sees the typed value in the dataset.
+    if (!closeOpenEditor(true)) {
         event->accept();
         return;
     }
-    // A key an open editor did not take (Up, Down, Insert...) ends the cell's editing first, so
-    // that whatever the key does next sees the typed value in the dataset.
-    closeOpenEditor(true);
     if (m_keyDownHook && m_keyDownHook(event)) {
         event->accept();
         return;

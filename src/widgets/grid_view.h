@@ -23,8 +23,9 @@ public:
 
     // Moves the cursor to the dataset's current row (keeping the column), dropping an open editor.
     void followQueryRow(int row);
-    // Closes an open cell editor, writing its text into the dataset first or not.
-    void closeOpenEditor(bool commit);
+    // Closes an open cell editor, writing its text into the dataset first or not. Text its field
+    // cannot take is not written: the editor then stays open with the hint, and this returns false.
+    bool closeOpenEditor(bool commit);
     // When the open cell editor holds text its field cannot take: shows the hint, gives the editor
     // the focus again and returns true. Whatever would have ended the editing is then dropped.
     bool keepRefusedEditor();
