@@ -52,6 +52,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setProperty(kIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+        connect(line, &QLineEdit::textEdited, line, [line] {
+            line->setToolTip(QString());
+            line->setStyleSheet(QString());
+        });
         line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask);
         const int field = m_model->fieldIndexOf(index.column());
         if (field >= 0) {
@@ -109,7 +113,9 @@ bool GridDelegate::refuseEditorText(QWidget* editor)
     const QString hint = m_model->parseInput(index.column(), line->text(), &value);
     if (hint.isEmpty())
         return false;
+    // The editor stays marked until its text changes: the hint's tooltip does not outlast a click.
     line->setToolTip(hint);
+    line->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
     Q_EMIT inputRefused(index, hint);
     return true;
 }

@@ -316,6 +316,12 @@ private Q_SLOTS:
         QCOMPARE(refused.last().at(0).toInt(), 0);
         QVERIFY(refused.last().at(2).toString().contains(QStringLiteral("запятой")));
         QCOMPARE(editor->toolTip(), refused.last().at(2).toString());
+        // After a click the hint is on screen, not hidden by the button's release.
+        if (leaving == QLatin1String("cell") || leaving == QLatin1String("record number") ||
+            leaving == QLatin1String("title")) {
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), editor->toolTip());
+        }
         QCOMPARE(m_rows->currentRow(), 0);
         QCOMPARE(m_rows->state(), Query::State::Browse);
         QCOMPARE(m_rows->value(0, field("n_lk")), before);
