@@ -54,7 +54,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         line->setProperty(kIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
         connect(line, &QLineEdit::textEdited, line, [line] {
             line->setToolTip(QString());
-            line->setStyleSheet(QString());
+            line->setPalette(QPalette()); // the view's own again
         });
         line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask);
         const int field = m_model->fieldIndexOf(index.column());
@@ -115,7 +115,9 @@ bool GridDelegate::refuseEditorText(QWidget* editor)
         return false;
     // The editor stays marked until its text changes: the hint's tooltip does not outlast a click.
     line->setToolTip(hint);
-    line->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+    QPalette marked = line->palette();
+    marked.setColor(QPalette::Base, QColor(0xff, 0xd0, 0xd0));
+    line->setPalette(marked);
     Q_EMIT inputRefused(index, hint);
     return true;
 }
@@ -129,6 +131,13 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         if (line && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
             refuseEditorText(line))
             return true;
+        // Enter writes and closes at once. (The base class would queue that and let the key go on to
+        // the view, which closes the editor first; the queued close then meets a stranger.)
+        if (line && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            Q_EMIT commitData(line);
+            Q_EMIT closeEditor(line, QAbstractItemDelegate::SubmitModelCache);
+            return true;
+        }
     }
     // Leaving the editor with refused text keeps it open with the text; the editor still gets
     // the event itself. Escape undoes the text.

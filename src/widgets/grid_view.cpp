@@ -5,6 +5,7 @@
 #include "query.h"
 #include "query_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -14,8 +15,15 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click on the current cell opens its editor after the double-click time, by this view's own
+    // timer: Qt's would drop the keys typed meanwhile.
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::EditKeyPressed);
+    m_delayedEdit.setSingleShot(true);
+    connect(&m_delayedEdit, &QTimer::timeout, this, [this] {
+        if (state() != QAbstractItemView::EditingState && currentIndex() == m_clickedCell)
+            edit(currentIndex());
+    });
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(true);
     setWordWrap(false);
@@ -116,8 +124,29 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     }
 }
 
+void GridView::keyboardSearch(const QString&)
+{
+    // Typed characters edit the current cell; they never move to another row.
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    const bool onCurrent =
+        event->button() == Qt::LeftButton && cell.isValid() && cell == currentIndex() && cell == m_pressedOnCurrent;
+    QTableView::mouseReleaseEvent(event);
+    if (onCurrent && state() != QAbstractItemView::EditingState) {
+        m_clickedCell = cell;
+        m_delayedEdit.start(QApplication::doubleClickInterval());
+    }
+}
+
 void GridView::mousePressEvent(QMouseEvent* event)
 {
+    m_delayedEdit.stop();
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    m_pressedOnCurrent =
+        cell.isValid() && cell == currentIndex() ? QPersistentModelIndex(cell) : QPersistentModelIndex();
     // A click elsewhere does not drop refused text: the editor stays with its hint.
     if (keepRefusedEditor()) {
         event->accept();
@@ -132,6 +161,7 @@ void GridView::mousePressEvent(QMouseEvent* event)
 
 void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    m_delayedEdit.stop();
     if (keepRefusedEditor()) {
         event->accept();
         return;
@@ -141,6 +171,7 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    m_delayedEdit.stop();
     // A key an open editor did not take (Up, Down, Insert...) ends the cell's editing first, so
     // that whatever the key does next sees the typed value in the dataset.
     if (!closeOpenEditor(true)) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -43,6 +45,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyboardSearch(const QString& search) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
@@ -51,4 +55,7 @@ private:
     bool m_syncing = false;
     bool m_moveFailed = false;
     bool m_pressAbandoned = false;
+    QTimer m_delayedEdit;                     // a click on the current cell opens its editor
+    QPersistentModelIndex m_pressedOnCurrent; // the press was on the cell that was current then
+    QPersistentModelIndex m_clickedCell;
 };

@@ -364,6 +364,24 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
+    // Typing at once after a click on the current cell (which opens its editor after a delay)
+    // keeps every key, and Enter writes the value and closes the one editor, without warnings
+    // about an editor that is not the view's.
+    void typingRightAfterAClickOnTheCurrentCell()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        m_grid->setCurrentColumn(Lectures);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(0, Lectures));
+        // Each key goes where the keyboard focus is, as a user's does.
+        for (const QChar c : QStringLiteral("12.5"))
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QVERIFY(!m_grid->isEditingCell());
+        QCOMPARE(m_rows->currentRow(), 0);
+        QCOMPARE(view()->model()->index(0, Lectures).data().toString(), QStringLiteral("12,5"));
+    }
+
     void buttonColumn()
     {
         QSignalSpy buttons(m_grid, &DataGrid::buttonClicked);
