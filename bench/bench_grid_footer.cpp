@@ -4,12 +4,12 @@
 // should cost the same.
 #if __has_include("query_model.h")
 
-#include "connection.h"
-#include "data_grid.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "query.h"
-#include "query_model.h"
+#include "data/connection.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/query.h"
+#include "widgets/data_grid.h"
+#include "widgets/query_model.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,8 +154,6 @@ int main(int argc, char** argv)
 }
 
 #else
-
-#include <cstdio>
 
 // This benchmark drives the grid: it needs plam_widgets linked (bench/CMakeLists.txt).
 int main()

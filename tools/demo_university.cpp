@@ -1,7 +1,7 @@
 #include "demo_university.h"
 
-#include "database_error.h"
-#include "embedded_backend.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
 #include "sign_in_users.h"
 
 #include <QDateTime>
@@ -1052,5 +1052,8 @@ DemoSummary fillDemoUniversity(EmbeddedBackend& owner, const DemoOptions& option
         Generator generator(owner, options);
         summary = generator.run();
     });
+    // Index statistics of the filled tables, so that the engine picks the narrow index for
+    // each statement from the start.
+    owner.executeScript(QStringLiteral("ANALYZE"));
     return summary;
 }

@@ -1,8 +1,8 @@
-#include "field.h"
+#include "data/field.h"
 
-#include "database_error.h"
-#include "query.h"
-#include "sql.h"
+#include "data/database_error.h"
+#include "data/query.h"
+#include "data/sql.h"
 
 #include <cmath>
 

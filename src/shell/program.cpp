@@ -1,10 +1,10 @@
-#include "program.h"
+#include "shell/program.h"
 
-#include "credit_data_module.h"
-#include "fonts.h"
-#include "main_data_module.h"
-#include "main_window.h"
-#include "translations.h"
+#include "data/credit_data_module.h"
+#include "data/main_data_module.h"
+#include "shell/fonts.h"
+#include "shell/main_window.h"
+#include "shell/translations.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -19,9 +19,6 @@ int runProgram(const ProgramSetup& setup)
     DM = new TDM;
     if (!setup.dataDirectory.isEmpty())
         DM->ADOCon->setDataDirectory(setup.dataDirectory);
-    DM->userName = [] {
-        return Form4 ? Form4->ZEL_User : QString();
-    };
     if (setup.dataModuleCreated)
         setup.dataModuleCreated(DM);
 

@@ -1,15 +1,15 @@
-#include "sign_in_window.h"
+#include "shell/sign_in_window.h"
 
-#include "connection.h"
-#include "connection_parameters.h"
-#include "database_error.h"
-#include "main_data_module.h"
-#include "main_window.h"
-#include "md5.h"
-#include "messages.h"
-#include "query.h"
-#include "settings_file.h"
-#include "sql.h"
+#include "data/connection.h"
+#include "data/connection_parameters.h"
+#include "data/database_error.h"
+#include "data/main_data_module.h"
+#include "data/md5.h"
+#include "data/query.h"
+#include "data/settings_file.h"
+#include "data/sql.h"
+#include "shell/main_window.h"
+#include "widgets/messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

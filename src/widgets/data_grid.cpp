@@ -1,15 +1,16 @@
-#include "data_grid.h"
+#include "widgets/data_grid.h"
 
-#include "error_box.h"
-#include "grid_delegate.h"
-#include "grid_find_dialog.h"
-#include "grid_footer.h"
-#include "grid_header.h"
-#include "grid_row_header.h"
-#include "grid_view.h"
-#include "query.h"
+#include "data/query.h"
+#include "widgets/error_box.h"
+#include "widgets/grid_delegate.h"
+#include "widgets/grid_find_dialog.h"
+#include "widgets/grid_footer.h"
+#include "widgets/grid_header.h"
+#include "widgets/grid_row_header.h"
+#include "widgets/grid_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QToolTip>
@@ -369,4 +370,19 @@ GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName)
             return column;
     }
     return nullptr;
+}
+
+bool editingGridKeyDown(QKeyEvent* event, Query* rows)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier)
+        return true;
+    if (event->key() == Qt::Key_Insert)
+        return true;
+    if (event->key() == Qt::Key_Down) {
+        if (rows && rows->isOpen())
+            rows->next();
+        return true;
+    }
+    return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid_column.h"
-#include "query_model.h"
+#include "widgets/grid_column.h"
+#include "widgets/query_model.h"
 
 #include <QFrame>
 #include <QVector>
@@ -108,3 +108,8 @@ private:
 // name) and whose field name equals the name without regard to case; nullptr when none. A column
 // without a field (a button column) never matches.
 GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName);
+
+// The key rules of the program's editing grids: Ctrl+Delete and Insert are dropped, and Down moves
+// to the next row of the dataset without ever appending one (on the last row nothing moves).
+// Returns true when the key was dropped or handled.
+bool editingGridKeyDown(QKeyEvent* event, Query* rows);

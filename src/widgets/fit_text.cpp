@@ -1,4 +1,4 @@
-#include "fit_text.h"
+#include "widgets/fit_text.h"
 
 #include <QFontInfo>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
-#include "grid_delegate.h"
+#include "widgets/grid_delegate.h"
 
-#include "field.h"
-#include "fit_text.h"
-#include "query.h"
-#include "query_model.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "widgets/fit_text.h"
+#include "widgets/query_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "grid_footer.h"
+#include "widgets/grid_footer.h"
 
-#include "fit_text.h"
-#include "query_model.h"
+#include "widgets/fit_text.h"
+#include "widgets/query_model.h"
 
 #include <QHeaderView>
 #include <QHelpEvent>

@@ -1,9 +1,9 @@
-#include "grid_view.h"
+#include "widgets/grid_view.h"
 
-#include "error_box.h"
-#include "grid_delegate.h"
-#include "query.h"
-#include "query_model.h"
+#include "data/query.h"
+#include "widgets/error_box.h"
+#include "widgets/grid_delegate.h"
+#include "widgets/query_model.h"
 
 #include <QApplication>
 #include <QHeaderView>

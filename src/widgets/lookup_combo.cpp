@@ -1,7 +1,7 @@
-#include "lookup_combo.h"
+#include "widgets/lookup_combo.h"
 
-#include "field.h"
-#include "query.h"
+#include "data/field.h"
+#include "data/query.h"
 
 #include <QApplication>
 #include <QEvent>

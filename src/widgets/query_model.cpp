@@ -1,9 +1,9 @@
-#include "query_model.h"
+#include "widgets/query_model.h"
 
-#include "error_box.h"
-#include "field.h"
-#include "query.h"
-#include "sql.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "data/sql.h"
+#include "widgets/error_box.h"
 
 #include <QBrush>
 #include <QFont>

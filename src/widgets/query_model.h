@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid_column.h"
-#include "query.h"
+#include "data/query.h"
+#include "widgets/grid_column.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

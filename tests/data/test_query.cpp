@@ -1,9 +1,9 @@
-#include "connection.h"
-#include "database_error.h"
-#include "field.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/field.h"
+#include "data/query.h"
+#include "data/sql.h"
 #include "fixture_schema.h"
-#include "query.h"
-#include "sql.h"
 #include "test_database.h"
 
 #include <QSignalSpy>

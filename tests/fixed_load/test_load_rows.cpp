@@ -1,9 +1,9 @@
-#include "credit_data_module.h"
-#include "data_grid.h"
-#include "database_error.h"
+#include "data/credit_data_module.h"
+#include "data/database_error.h"
 #include "fixed_load/load_window.h"
 #include "load_fixture.h"
-#include "query_model.h"
+#include "widgets/data_grid.h"
+#include "widgets/query_model.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -24,18 +25,9 @@ class TestLoadRows : public QObject
     std::unique_ptr<LoadFixture::Environment> m_env;
     QPointer<TForm1> m_form;
 
-    LookupCombo* combo(int component) const
-    {
-        return m_form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component));
-    }
-    static void closePopup() { LoadFixture::closePopup(); }
-    void walk(const QString& path)
-    {
-        for (const QString& step : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            combo(step.section(QLatin1Char('='), 0, 0).toInt())->setKeyValue(step.section(QLatin1Char('='), 1).toInt());
-            closePopup();
-        }
-    }
+    LookupCombo* combo(int component) const { return ChainWalk::combo(m_form, component); }
+    static void closePopup() { ChainWalk::closePopup(); }
+    void walk(const QString& path) { ChainWalk::walk(m_form, path); }
     // The window of the single-department user, walked down to a group of line 500.
     void openGroup(int group = 1000)
     {
@@ -67,7 +59,7 @@ class TestLoadRows : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoadFixture::quietOffscreenPopups(); }
+    void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
     {
         delete m_form;
@@ -427,7 +419,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
                                                 "подтверждения отмена будет не возможна. Продолжить удаление? ");
-        QTest::newRow("no teacher") << 2 << int(Messages::Ok) << QStringList{} << false << true << QString();
+        // A row without a teacher: deleted at once when it holds no hours (a blank row added by
+        // mistake, see deleteBlankRow), confirmed when it holds some (4 practical hours here).
+        QTest::newRow("no teacher, hours, confirmed")
+            << 2 << int(Messages::Ok) << QStringList{question, QStringLiteral("Удалено")} << false << true
+            << QStringLiteral("Внимание!!!");
+        QTest::newRow("no teacher, hours, cancelled")
+            << 2 << int(Messages::Cancel) << QStringList{question} << false << false << QStringLiteral("Внимание!!!");
         QTest::newRow("graded") << 0 << int(Messages::Ok)
                                 << QStringList{QStringLiteral("Нельзя удалять запись, выставлены оценки студентам ")}
                                 << true << false << QStringLiteral("Информационное сообщение");
@@ -470,6 +468,18 @@ private Q_SLOTS:
         const bool confirmation = caption == QStringLiteral("Внимание!!!");
         QCOMPARE(box.icon, confirmation ? Messages::Icon::Warning : Messages::Icon::None);
         QCOMPARE(box.buttons, confirmation ? Messages::Ok | Messages::Cancel : Messages::Buttons(Messages::Ok));
+    }
+
+    // A blank row (no teacher, every hour empty or 0) goes with one click and no question.
+    void deleteBlankRow()
+    {
+        openGroup();
+        m_env->db->exec(QStringLiteral("UPDATE PLAM SET n_pr = 0 WHERE id_plam = 3"));
+        m_form->RzBitBtn4Click();
+        QVERIFY(rows()->locate(QStringLiteral("id_plam"), 3));
+        m_form->DBGridEh1DeleteButtonClick();
+        QCOMPARE(m_env->messages.texts(), QStringList{});
+        QCOMPARE(count(QStringLiteral("id_plam = 3")), 0);
     }
 
     // The grade check of a discipline without credits passes NULL, not an empty value.
@@ -515,8 +525,6 @@ private Q_SLOTS:
     void mainWindowButton()
     {
         m_env = std::make_unique<LoadFixture::Environment>(2);
-        // Showing the main window runs its show-time loading, which needs the credit data module.
-        const std::unique_ptr<TDM2> credit(DM2 = new TDM2(DM));
         Form4->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form4));
         Form4->RzBitBtn2->click();
@@ -538,7 +546,24 @@ private Q_SLOTS:
         QVERIFY(Form1);
         QVERIFY(Form1.data() != first.data());
         delete Form4->mdiArea->activeSubWindow();
-        DM2 = nullptr;
+    }
+
+    // In a client area smaller than the window's minimum size the window keeps that size and
+    // the area scrolls, so nothing of it is cut off.
+    void smallClientAreaScrolls()
+    {
+        m_env = std::make_unique<LoadFixture::Environment>(1);
+        Form4->resize(700, 450);
+        Form4->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+        Form4->RzBitBtn2->click();
+        QMdiSubWindow* window = Form4->mdiArea->activeSubWindow();
+        QVERIFY(window);
+        QVERIFY(window->width() >= window->minimumSizeHint().width());
+        QVERIFY(window->height() >= window->minimumSizeHint().height());
+        QTRY_VERIFY(Form4->mdiArea->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(Form4->mdiArea->verticalScrollBar()->maximum() > 0);
+        delete window;
     }
 
     void closeWithPendingEdit()

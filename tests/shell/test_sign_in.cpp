@@ -1,11 +1,11 @@
-#include "database_error.h"
-#include "main_data_module.h"
-#include "main_window.h"
-#include "md5.h"
-#include "message_recorder.h"
-#include "settings_file.h"
-#include "sign_in_window.h"
+#include "data/database_error.h"
+#include "data/main_data_module.h"
+#include "data/md5.h"
+#include "data/settings_file.h"
+#include "shell/main_window.h"
+#include "shell/sign_in_window.h"
 #include "test_database.h"
+#include "widgets/message_recorder.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "test_database.h"
 
-#include "embedded_database.h"
+#include "data/embedded/embedded_database.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

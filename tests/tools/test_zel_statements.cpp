@@ -1,8 +1,8 @@
-#include "credit_data_module.h"
-#include "database_error.h"
+#include "data/credit_data_module.h"
+#include "data/database_error.h"
+#include "data/main_data_module.h"
+#include "data/sql.h"
 #include "demo_university.h"
-#include "main_data_module.h"
-#include "sql.h"
 #include "test_database.h"
 
 #include <QtTest>

@@ -1,11 +1,11 @@
-#include "data_grid.h"
-#include "fit_text.h"
+#include "data/query.h"
 #include "fixture_schema.h"
-#include "grid_find_dialog.h"
-#include "grid_footer.h"
-#include "message_recorder.h"
-#include "query.h"
 #include "test_database.h"
+#include "widgets/data_grid.h"
+#include "widgets/fit_text.h"
+#include "widgets/grid_find_dialog.h"
+#include "widgets/grid_footer.h"
+#include "widgets/message_recorder.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
+#include "data/query.h"
 #include "fixture_schema.h"
-#include "message_recorder.h"
-#include "query.h"
-#include "query_model.h"
 #include "test_database.h"
+#include "widgets/message_recorder.h"
+#include "widgets/query_model.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

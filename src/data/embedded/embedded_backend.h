@@ -1,8 +1,9 @@
 #pragma once
 
-#include "backend.h"
-#include "catalog.h"
-#include "tsql_adapter.h"
+#include "data/backend.h"
+#include "data/embedded/catalog.h"
+#include "data/embedded/statement_cache.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,6 +51,11 @@ public:
         return TsqlAdapter::translate(statement, adapterContext());
     }
 
+    // Whether the session keeps this exact statement text from an earlier run (diagnostics, tests).
+    bool isCached(const QString& statement) const { return m_cache.contains(statement); }
+    // The engine's own handle (benchmarks run plain SQLite beside the adapter on it).
+    sqlite3* handle() const { return m_db; }
+
     Role role() const { return m_role; }
     const QString& login() const { return m_login; }
     const QString& dateFormat() const { return m_dateFormat; }
@@ -67,7 +74,10 @@ private:
     static int authorize(void* self, int action, const char* a, const char* b, const char* db, const char* trigger);
     void checkLogin(const QString& login, const QString& password);
     void requireOwner(const char* what) const;
-    ResultSet runQuery(const QString& sql);
+    ResultSet runTranslation(const TsqlAdapter::Translation& translation, StatementCache::Entry* entry);
+    ResultSet runQuery(const QString& sql, StatementCache::Entry* entry);
+    void forgetSchema();
+    void finalizeProcedureStatements();
     ResultSet runProcedure(const TsqlAdapter::ProcedureCall& call);
     void bindProcedureArgument(sqlite3_stmt* stmt, int index, const QVariant& value);
     QVariant convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
@@ -90,4 +100,16 @@ private:
     QHash<QString, QVector<TableColumn>> m_tableColumns;
     QHash<QString, QHash<QString, TsqlAdapter::ColumnType>> m_columnTypes;
     std::list<std::pair<QString, sqlite3_stmt*>> m_statementCache; // most recently used first
+    // Client statements seen before: translation and prepared query, by exact text.
+    StatementCache m_cache{128};
+    bool m_schemaConsulted = false; // the translation being made read a table's column types
+    // The prepared statements of each catalog procedure's body (key: lower-case name), prepared
+    // as the procedure runs them; kept apart from client statements, as they pass other rights.
+    struct ProcedureStatements
+    {
+        std::vector<sqlite3_stmt*> statements;
+        qsizetype next = 0; // byte offset of the body text not prepared yet
+        bool complete = false;
+    };
+    QHash<QString, ProcedureStatements> m_procedureStatements;
 };
