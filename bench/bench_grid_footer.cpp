@@ -155,8 +155,6 @@ int main(int argc, char** argv)
 
 #else
 
-#include <cstdio>
-
 // This benchmark drives the grid: it needs plam_widgets linked (bench/CMakeLists.txt).
 int main()
 {
