@@ -1,11 +1,11 @@
 // Opening and fetching a dataset against raw sqlite3 prepare/step of the same translated
 // statement, in the same run; and the adapter's translation time per statement against the
 // time the statement takes.
-#include "connection.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "query.h"
-#include "tsql_adapter.h"
+#include "data/connection.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/embedded/tsql_adapter.h"
+#include "data/query.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

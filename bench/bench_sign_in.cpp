@@ -1,19 +1,19 @@
 // From the sign-in's "Вход" to the main window shown with its show-time loading, against the
 // raw time of the same statements sent straight through a Connection, in the same run, on the
 // large benchmark database (the demo university at scale 100, built in a temporary folder).
-#include "connection.h"
-#include "connection_parameters.h"
-#include "credit_data_module.h"
+#include "data/connection.h"
+#include "data/connection_parameters.h"
+#include "data/credit_data_module.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/main_data_module.h"
+#include "data/md5.h"
+#include "data/settings_file.h"
 #include "demo_university.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "error_box.h"
-#include "main_data_module.h"
-#include "main_window.h"
-#include "md5.h"
-#include "settings_file.h"
+#include "shell/main_window.h"
+#include "shell/sign_in_window.h"
 #include "sign_in_users.h"
-#include "sign_in_window.h"
+#include "widgets/error_box.h"
 
 #include <QApplication>
 #include <QDir>

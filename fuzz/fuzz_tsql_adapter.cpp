@@ -2,8 +2,8 @@
 // Every other exception, a crash or a sanitizer report is a finding. A translated query is
 // also prepared by SQLite on a small schema: when SQLite accepts it, it must be exactly one
 // statement with no parameters that only reads or changes rows; anything else aborts.
-#include "database_error.h"
-#include "tsql_adapter.h"
+#include "data/database_error.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "csv.h"
 
-#include "field.h"
+#include "data/field.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // plam-db: creates and inspects embedded ZEL databases and connection settings files.
 
 #include "command_line.h"
-#include "database_error.h"
+#include "data/database_error.h"
 #include "plam_db_commands.h"
 
 #include <QCoreApplication>

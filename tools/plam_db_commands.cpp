@@ -1,13 +1,13 @@
 #include "plam_db_commands.h"
 
 #include "command_line.h"
-#include "connection.h"
 #include "csv.h"
-#include "database_error.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/settings_file.h"
 #include "demo_university.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "settings_file.h"
 #include "sign_in_users.h"
 
 #include <QCoreApplication>

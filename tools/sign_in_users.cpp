@@ -1,10 +1,10 @@
 #include "sign_in_users.h"
 
-#include "database_error.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
-#include "md5.h"
-#include "sql.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/md5.h"
+#include "data/sql.h"
 
 #include <QRandomGenerator>
 

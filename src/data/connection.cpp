@@ -1,8 +1,8 @@
-#include "connection.h"
+#include "data/connection.h"
 
-#include "database_error.h"
-#include "embedded_backend.h"
-#include "odbc_backend.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/odbc/odbc_backend.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "backend.h"
-#include "connection_parameters.h"
+#include "data/backend.h"
+#include "data/connection_parameters.h"
 
 #include <QHash>
 #include <QObject>

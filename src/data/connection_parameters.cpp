@@ -1,6 +1,6 @@
-#include "connection_parameters.h"
+#include "data/connection_parameters.h"
 
-#include "database_error.h"
+#include "data/database_error.h"
 
 namespace {
 

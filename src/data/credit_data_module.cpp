@@ -1,6 +1,6 @@
-#include "credit_data_module.h"
+#include "data/credit_data_module.h"
 
-#include "main_data_module.h"
+#include "data/main_data_module.h"
 
 TDM2* DM2 = nullptr;
 

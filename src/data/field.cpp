@@ -1,8 +1,8 @@
-#include "field.h"
+#include "data/field.h"
 
-#include "database_error.h"
-#include "query.h"
-#include "sql.h"
+#include "data/database_error.h"
+#include "data/query.h"
+#include "data/sql.h"
 
 #include <cmath>
 
@@ -142,4 +142,12 @@ QString Field::textOf(const QVariant& value)
     default:
         return value.toString();
     }
+}
+
+QString Field::displayText(const QVariant& value)
+{
+    QString text = textOf(value);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
 }

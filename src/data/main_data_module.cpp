@@ -1,21 +1,13 @@
-#include "main_data_module.h"
+#include "data/main_data_module.h"
 
-#include "database_error.h"
-#include "sql.h"
+#include "data/database_error.h"
+#include "data/sql.h"
+#include "data/user_context.h"
 
 #include <QHash>
 #include <QVector>
 
 TDM* DM = nullptr;
-
-qint64 keyAsInteger(const QVariant& key)
-{
-    bool ok = false;
-    const qint64 value = key.isNull() ? 0 : key.toLongLong(&ok);
-    if (key.isNull() || !ok)
-        throw DatabaseError(QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
-    return value;
-}
 
 void declarePlamElements(Query* query)
 {
@@ -276,10 +268,8 @@ void TDM::ADOQ_PLAMAfterInsert(Query& dataset)
     ADOQ_Exec->close();
     ADOQ_Exec->setSql(
         QStringLiteral("SELECT COUNT(id_plamPermiss) AS plamPermiss FROM plamPermiss WHERE id_a_year = ") +
-        Sql::id(keyAsInteger(loadWindowKeys.year ? loadWindowKeys.year() : QVariant())) +
-        QStringLiteral(" AND id_kafedra = ") +
-        Sql::id(keyAsInteger(loadWindowKeys.department ? loadWindowKeys.department() : QVariant())) +
-        QStringLiteral(" AND endDate >= GETDATE()"));
+        Sql::id(keyAsInteger(loadKeys.year)) + QStringLiteral(" AND id_kafedra = ") +
+        Sql::id(keyAsInteger(loadKeys.department)) + QStringLiteral(" AND endDate >= GETDATE()"));
     ADOQ_Exec->open();
     const qint64 open = ADOQ_Exec->fieldByName(QStringLiteral("plamPermiss")).asInteger();
     dataset.fieldByName(QStringLiteral("plan_fakt")).setAsInteger(open == 0 ? 1 : 0);
@@ -290,9 +280,8 @@ void TDM::ADOQ_PLAMBeforePost(Query& dataset)
 {
     dataset.fieldByName(QStringLiteral("id_educ_sh"))
         .setAsInteger(ADOQ_group->fieldByName(QStringLiteral("id_educ_sh")).asInteger());
-    dataset.fieldByName(QStringLiteral("id_group"))
-        .setAsInteger(keyAsInteger(loadWindowKeys.group ? loadWindowKeys.group() : QVariant()));
-    dataset.fieldByName(QStringLiteral("ZEL_user")).setAsString(userName ? userName() : QString());
+    dataset.fieldByName(QStringLiteral("id_group")).setAsInteger(keyAsInteger(loadKeys.group));
+    dataset.fieldByName(QStringLiteral("ZEL_user")).setAsString(userContext().ZEL_User);
     // Whole seconds: what every server stores exactly, so the next optimistic update matches it.
     const QDateTime now = QDateTime::currentDateTime();
     dataset.fieldByName(QStringLiteral("ZEL_update"))

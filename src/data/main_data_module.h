@@ -1,12 +1,10 @@
 #pragma once
 
-#include "connection.h"
-#include "query.h"
+#include "data/connection.h"
+#include "data/query.h"
 
 #include <QObject>
 #include <QVariant>
-
-#include <functional>
 
 // The main data module (DM): the one connection, the scratch queries, the shared lookup
 // lists, the selection lists of the fixed-discipline load window and the load-row set with
@@ -18,17 +16,16 @@ public:
     explicit TDM(QObject* parent = nullptr);
     ~TDM() override;
 
-    // What the load-row handlers read from outside the module: the fixed-discipline load
-    // window's department, year and group keys (null when not chosen) and the signed-in
-    // user's name. The windows install these; the data layer knows no window.
-    struct LoadWindowKeys
+    // The keys the load-row handlers need from the fixed-discipline load window's selection: its
+    // department, year and group (null while not chosen). The window sets them as its choice
+    // changes; the module knows no window. The user's name comes from the user context.
+    struct LoadKeys
     {
-        std::function<QVariant()> department;
-        std::function<QVariant()> year;
-        std::function<QVariant()> group;
+        QVariant department;
+        QVariant year;
+        QVariant group;
     };
-    LoadWindowKeys loadWindowKeys;
-    std::function<QString()> userName;
+    LoadKeys loadKeys;
 
     Connection* ADOCon;
     Query* ADOQ_Exec;
@@ -65,9 +62,5 @@ private:
 // Gives a query the statement and fields of the grid-column settings (plam_elements); both
 // data modules hold one.
 void declarePlamElements(Query* query);
-
-// Converts a selector's key to an integer as the handlers do; a key that is not chosen fails
-// with the conversion error.
-qint64 keyAsInteger(const QVariant& key);
 
 extern TDM* DM;

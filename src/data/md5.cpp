@@ -1,6 +1,6 @@
-#include "md5.h"
+#include "data/md5.h"
 
-#include "database_error.h"
+#include "data/database_error.h"
 
 #include <QCryptographicHash>
 #include <QStringDecoder>

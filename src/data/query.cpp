@@ -1,8 +1,8 @@
-#include "query.h"
+#include "data/query.h"
 
-#include "connection.h"
-#include "database_error.h"
-#include "sql.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/sql.h"
 
 #include <QRegularExpression>
 
@@ -208,6 +208,13 @@ void Query::setSql(const QString& text)
 {
     close();
     m_sql = text;
+}
+
+void Query::reopen(const QString& text)
+{
+    close();
+    setSql(text);
+    open();
 }
 
 void Query::setSqlLines(const QStringList& lines)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "field.h"
-#include "result_set.h"
-#include "value_column.h"
+#include "data/field.h"
+#include "data/result_set.h"
+#include "data/value_column.h"
 
 #include <QHash>
 #include <QObject>
@@ -41,6 +41,8 @@ public:
     // Design-time text of several lines (joined as the platform sends them: CR LF after each).
     void setSqlLines(const QStringList& lines);
     const QString& sql() const { return m_sql; }
+    // Close, set the text, open: how a list or the scratch query runs a composed statement.
+    void reopen(const QString& text);
     // The table rows are written back to; by default the one table the statement selects from.
     void setUpdateTable(const QString& table) { m_updateTable = table; }
     QString updateTable() const;

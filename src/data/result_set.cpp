@@ -1,4 +1,4 @@
-#include "result_set.h"
+#include "data/result_set.h"
 
 #include <QDate>
 #include <QDateTime>

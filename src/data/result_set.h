@@ -1,7 +1,7 @@
 #pragma once
 
-#include "column_kind.h"
-#include "value_column.h"
+#include "data/column_kind.h"
+#include "data/value_column.h"
 
 #include <QMetaType>
 #include <QString>

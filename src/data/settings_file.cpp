@@ -1,7 +1,7 @@
-#include "settings_file.h"
+#include "data/settings_file.h"
 
-#include "database_error.h"
-#include "md5.h"
+#include "data/database_error.h"
+#include "data/md5.h"
 
 #include <QDir>
 #include <QFile>

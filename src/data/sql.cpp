@@ -1,4 +1,7 @@
-#include "sql.h"
+#include "data/sql.h"
+
+#include "data/database_error.h"
+#include "data/field.h"
 
 #include <QLocale>
 
@@ -49,3 +52,37 @@ bool parseUserNumber(const QString& typed, double* value)
 }
 
 } // namespace Sql
+
+QString sqlValueOf(const Field& field)
+{
+    const QVariant value = field.value();
+    if (value.isNull() || !value.isValid())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Sql::number(value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    default:
+        break;
+    }
+    bool ok = false;
+    const qint64 integer = value.toLongLong(&ok);
+    if (ok)
+        return Sql::id(integer);
+    double number = 0;
+    if (Sql::parseUserNumber(value.toString(), &number))
+        return Sql::number(number);
+    throw DatabaseError(
+        QStringLiteral("'%1' is not a valid value for field '%2'.").arg(value.toString(), field.fieldName()));
+}
+
+qint64 keyAsInteger(const QVariant& key)
+{
+    bool ok = false;
+    const qint64 value = key.isNull() ? 0 : key.toLongLong(&ok);
+    if (key.isNull() || !ok)
+        throw DatabaseError(QStringLiteral("Could not convert variant of type (Null) into type (Integer)"));
+    return value;
+}

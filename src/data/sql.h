@@ -2,6 +2,9 @@
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
+
+class Field;
 
 // Statement composition: the one way a value enters the text of a statement.
 namespace Sql {
@@ -20,3 +23,11 @@ QString date(const QDate& value);
 bool parseUserNumber(const QString& typed, double* value);
 
 } // namespace Sql
+
+// A field's value as it goes into statement text: integers in decimal, other numbers with a
+// full stop, the word NULL for an empty value. Text that is no number fails with a DatabaseError.
+QString sqlValueOf(const Field& field);
+
+// Converts a selector's key to an integer as the handlers do; a key that is not chosen fails
+// with the conversion error.
+qint64 keyAsInteger(const QVariant& key);

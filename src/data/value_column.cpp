@@ -1,6 +1,6 @@
-#include "value_column.h"
+#include "data/value_column.h"
 
-#include "result_set.h"
+#include "data/result_set.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "column_kind.h"
+#include "data/column_kind.h"
 
 #include <QVariant>
 

@@ -1,13 +1,13 @@
-#include "add_group_dialog.h"
+#include "fixed_load/add_group_dialog.h"
 
-#include "group_check_list.h"
-#include "load_window.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
-#include "messages.h"
-#include "query.h"
-#include "shell/main_window.h"
-#include "sql.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
+#include "data/sql.h"
+#include "data/user_context.h"
+#include "fixed_load/load_window.h"
+#include "widgets/group_check_list.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,19 +19,12 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-TForm9::TForm9(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWindow(loadWindow)
+TForm9::TForm9(TForm1* loadWindow, QWidget* parent)
+    : ModalDialog(QStringLiteral("Form9"), QStringLiteral("Добавить группу"), parent), m_loadWindow(loadWindow)
 {
-    setObjectName(QStringLiteral("Form9"));
-    setWindowTitle(QStringLiteral("Добавить группу"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     resize(620, 480);
 
-    const auto label = [this](const char* name) {
-        auto* l = new QLabel(this);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    RzLabel1 = label("RzLabel1");
+    RzLabel1 = namedLabel("RzLabel1");
     RzLabel1->setAlignment(Qt::AlignCenter);
     RzLabel1->setAutoFillBackground(true);
     RzLabel1->setStyleSheet(QStringLiteral("background-color: #5eb7ff; padding: 4px;"));
@@ -39,13 +32,13 @@ TForm9::TForm9(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWin
     banner.setBold(true);
     banner.setPointSizeF(banner.pointSizeF() * 1.3);
     RzLabel1->setFont(banner);
-    RzLabel2 = label("RzLabel2");
-    RzLabel3 = label("RzLabel3");
-    RzLabel4 = label("RzLabel4");
-    RzLabel5 = label("RzLabel5");
-    RzLabel7 = label("RzLabel7");
-    RzLabel8 = label("RzLabel8");
-    RzLabel9 = label("RzLabel9");
+    RzLabel2 = namedLabel("RzLabel2");
+    RzLabel3 = namedLabel("RzLabel3");
+    RzLabel4 = namedLabel("RzLabel4");
+    RzLabel5 = namedLabel("RzLabel5");
+    RzLabel7 = namedLabel("RzLabel7");
+    RzLabel8 = namedLabel("RzLabel8");
+    RzLabel9 = namedLabel("RzLabel9");
     auto* hoursCaption = new QLabel(QStringLiteral(" Часы занятий"), this);
     QFont bold = hoursCaption->font();
     bold.setBold(true);
@@ -77,15 +70,6 @@ TForm9::TForm9(TForm1* loadWindow, QWidget* parent) : QDialog(parent), m_loadWin
     layout->addLayout(lists, 1);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TForm9::RzBitBtn1Click);
-}
-
-void TForm9::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
 }
 
 void TForm9::FormShow()
@@ -127,10 +111,10 @@ void TForm9::RzBitBtn1Click()
         return;
     }
     QCoreApplication::processEvents();
-    const QString user = Sql::text(Form4->ZEL_User);
+    const QString user = Sql::text(userContext().ZEL_User);
     for (const int i : CheckListBox1->checkedIndexes()) {
-        // The workstation's short date and long time; the connection reads dates day-month-year.
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+        // The Russian date-and-time form; the connection reads dates day-month-year.
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         DM->ADOQ_Exec->close();
         DM->ADOQ_Exec->setSql(
             QStringLiteral(

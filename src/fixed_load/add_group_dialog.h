@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "frame/modal_dialog.h"
+
 #include <QStringList>
 
 class GroupCheckList;
@@ -11,7 +12,7 @@ class TForm1;
 
 // The add-group dialog (Form9, "Добавить группу"): copies the load window's current row to
 // other groups of the chosen group's curriculum line.
-class TForm9 : public QDialog
+class TForm9 : public ModalDialog
 {
     Q_OBJECT
 public:
@@ -31,11 +32,8 @@ public:
     // Parallel to CheckListBox1: item i holds the id_group of item i there.
     QStringList GroupsFromList;
 
-    void FormShow();
+    void FormShow() override;
     void RzBitBtn1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void loadTakenGroups(const QString& order);
@@ -44,5 +42,4 @@ private:
     QString m_educSh;  // the chosen group's curriculum line
     QString m_teacher; // the row's teacher
     QString m_row;     // the row's id_plam
-    bool m_shown = false;
 };

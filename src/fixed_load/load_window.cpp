@@ -1,19 +1,19 @@
-#include "load_window.h"
+#include "fixed_load/load_window.h"
 
-#include "add_group_dialog.h"
-#include "add_groups_to_stream_dialog.h"
-#include "data_grid.h"
-#include "database_error.h"
-#include "error_box.h"
-#include "field.h"
-#include "grid_view.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
-#include "messages.h"
-#include "query.h"
-#include "shell/main_window.h"
-#include "sql.h"
-#include "stream_lecture_hours_dialog.h"
+#include "data/database_error.h"
+#include "data/field.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
+#include "data/sql.h"
+#include "data/user_context.h"
+#include "fixed_load/add_group_dialog.h"
+#include "fixed_load/add_groups_to_stream_dialog.h"
+#include "fixed_load/stream_lecture_hours_dialog.h"
+#include "widgets/data_grid.h"
+#include "widgets/error_box.h"
+#include "widgets/grid_view.h"
+#include "widgets/lookup_combo.h"
+#include "widgets/messages.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -22,8 +22,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
@@ -107,54 +105,24 @@ QGroupBox* valueBox(const QString& title, const QStringList& headings, const QLi
     return box;
 }
 
-} // namespace
-
-QString sqlValueOf(const Field& field)
+// Whether any of the row's hours is set and not 0.
+bool holdsHours(Query& rows)
 {
-    const QVariant value = field.value();
-    if (value.isNull() || !value.isValid())
-        return QStringLiteral("NULL");
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Sql::number(value.toDouble());
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        break;
-    }
-    bool ok = false;
-    const qint64 integer = value.toLongLong(&ok);
-    if (ok)
-        return Sql::id(integer);
-    double number = 0;
-    if (Sql::parseUserNumber(value.toString(), &number))
-        return Sql::number(number);
-    throw DatabaseError(
-        QStringLiteral("'%1' is not a valid value for field '%2'.").arg(value.toString(), field.fieldName()));
+    for (const QString& name : TDM::hourFields())
+        if (rows.fieldByName(name).asFloat() != 0.0)
+            return true;
+    return false;
 }
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent)
+} // namespace
+
+QPointer<TForm1> Form1;
+
+TForm1::TForm1(QWidget* parent) : ChildWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Расчет распределение нагрузки"));
     buildWindow();
-
-    // The load-row handlers of the data module read this window's department, year and group.
-    const QPointer<TForm1> self(this);
-    DM->loadWindowKeys.department = [self] {
-        return self ? self->DBLookupComboboxEh1->keyValue() : QVariant();
-    };
-    DM->loadWindowKeys.year = [self] {
-        return self ? self->DBLookupComboboxEh2->keyValue() : QVariant();
-    };
-    DM->loadWindowKeys.group = [self] {
-        return self ? self->DBLookupComboboxEh7->keyValue() : QVariant();
-    };
-    if (!DM->userName)
-        DM->userName = [] {
-            return Form4 ? Form4->ZEL_User : QString();
-        };
 
     FormCreate();
 }
@@ -163,6 +131,8 @@ TForm1::~TForm1()
 {
     if (Form1 == this)
         Form1 = nullptr;
+    // The data module's load-row handlers must not use this window's choice once it is gone.
+    DM->loadKeys = TDM::LoadKeys();
 }
 
 void TForm1::buildWindow()
@@ -291,14 +261,18 @@ void TForm1::buildWindow()
     layout->addLayout(commands);
     layout->addWidget(DBGridEh1, 1);
 
-    connect(DBLookupComboboxEh1, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh1Change);
-    connect(DBLookupComboboxEh2, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh2Change);
-    connect(DBLookupComboboxEh3, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh3Change);
-    connect(DBLookupComboboxEh4, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh4Change);
-    connect(DBLookupComboboxEh5, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh5Change);
-    connect(DBLookupComboboxEh6, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh6Change);
-    connect(DBLookupComboboxEh7, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh7Change);
-    connect(DBLookupComboboxEh8, &LookupCombo::keyValueChanged, this, &TForm1::DBLookupComboboxEh8Change);
+    // The chain in its order; the keys the data module's load-row handlers need are pushed to it
+    // before any handler runs.
+    for (LookupCombo* combo : {DBLookupComboboxEh1, DBLookupComboboxEh2, DBLookupComboboxEh7})
+        connect(combo, &LookupCombo::keyValueChanged, this, &TForm1::pushLoadKeys);
+    m_chain.add(DBLookupComboboxEh1, this, &TForm1::DBLookupComboboxEh1Change);
+    m_chain.add(DBLookupComboboxEh2, this, &TForm1::DBLookupComboboxEh2Change);
+    m_chain.add(DBLookupComboboxEh3, this, &TForm1::DBLookupComboboxEh3Change);
+    m_chain.add(DBLookupComboboxEh4, this, &TForm1::DBLookupComboboxEh4Change);
+    m_chain.add(DBLookupComboboxEh5, this, &TForm1::DBLookupComboboxEh5Change);
+    m_chain.add(DBLookupComboboxEh6, this, &TForm1::DBLookupComboboxEh6Change);
+    m_chain.add(DBLookupComboboxEh8, this, &TForm1::DBLookupComboboxEh8Change);
+    m_chain.add(DBLookupComboboxEh7, this, &TForm1::DBLookupComboboxEh7Change);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TForm1::RzBitBtn2Click);
     connect(RzBitBtn7, &QPushButton::clicked, this, &TForm1::RzBitBtn7Click);
     connect(RzBitBtn4, &QPushButton::clicked, this, &TForm1::RzBitBtn4Click);
@@ -424,15 +398,16 @@ void TForm1::FormShow()
     if (DM->ADOQ_Kafedra->isOpen() && DM->ADOQ_Kafedra->rowCount() == 1)
         DBLookupComboboxEh1->setKeyValue(
             DM->ADOQ_Kafedra->value(0, DM->ADOQ_Kafedra->fieldIndex(QStringLiteral("id_kafedra"))));
-    DBLookupComboboxEh2->setKeyValue(Form4->V_GetCurrentAcademicIdYear);
-    DBLookupComboboxEh3->setKeyValue(Form4->V_GetCurrentAcademicIdWS);
+    DBLookupComboboxEh2->setKeyValue(userContext().V_GetCurrentAcademicIdYear);
+    DBLookupComboboxEh3->setKeyValue(userContext().V_GetCurrentAcademicIdWS);
     RzLabel35->setText(QString());
     RzLabel36->setText(QString());
 }
 
 bool TForm1::FormCloseQuery()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return false;
     Query* rows = DM->ADOQ_PLAM;
     if (rows->isEditing() && rows->isModified())
         rows->post();
@@ -452,36 +427,11 @@ void TForm1::FormClose()
         Form1 = nullptr;
 }
 
-void TForm1::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    if (m_shown)
-        return;
-    m_shown = true;
-    FormShow();
-}
-
-void TForm1::closeEvent(QCloseEvent* event)
-{
-    bool canClose = false;
-    try {
-        canClose = FormCloseQuery();
-    } catch (const std::exception& error) {
-        showError(error);
-    }
-    if (!canClose) {
-        event->ignore();
-        return;
-    }
-    FormClose();
-    event->accept();
-}
-
 // --- Selection chain -------------------------------------------------------------------------
 
-qint64 TForm1::key(const LookupCombo* combo) const
+void TForm1::pushLoadKeys()
 {
-    return keyAsInteger(combo->keyValue());
+    DM->loadKeys = {DBLookupComboboxEh1->keyValue(), DBLookupComboboxEh2->keyValue(), DBLookupComboboxEh7->keyValue()};
 }
 
 QString TForm1::krdtText() const
@@ -500,8 +450,9 @@ void TForm1::fillCurriculumHourLabels()
 {
     Query* groups = DM->ADOQ_group;
     const auto first = [groups](const char* name) {
-        return groups->rowCount() > 0 ? Field::textOf(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
-                                      : QString();
+        return groups->rowCount() > 0
+                   ? Field::displayText(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
+                   : QString();
     };
     RzLabel14->setText(first("p51"));
     RzLabel20->setText(first("p52"));
@@ -514,10 +465,8 @@ void TForm1::DBLookupComboboxEh1Change()
 {
     if (!DBLookupComboboxEh1->isChosen())
         return;
-    DM->ADOQ_t_fio->close();
-    DM->ADOQ_t_fio->setSql(QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, ") +
-                           Sql::id(key(DBLookupComboboxEh1)) + QStringLiteral(")"));
-    DM->ADOQ_t_fio->open();
+    DM->ADOQ_t_fio->reopen(QStringLiteral("SELECT id_teacher, t_fio FROM dbo.GetTFIO_with_pps(4, ") +
+                           SelectionChain::key(DBLookupComboboxEh1) + QStringLiteral(")"));
     clearFromHalfYear();
 }
 
@@ -530,144 +479,113 @@ void TForm1::clearFromHalfYear()
 {
     // What a new department or year leaves: nothing chosen below it (the form of control and
     // its list are left alone).
-    DBLookupComboboxEh3->clearKey();
-    DBLookupComboboxEh4->clearKey();
-    DM->ADOQ_semestr->close();
-    DBLookupComboboxEh5->clearKey();
-    DM->ADOQ_faculty->close();
-    DBLookupComboboxEh6->clearKey();
-    DM->ADOQ_discipline->close();
-    DBLookupComboboxEh7->clearKey();
-    DM->ADOQ_group->close();
+    SelectionChain::clear({DBLookupComboboxEh3});
+    SelectionChain::clearAndCloseList(
+        {DBLookupComboboxEh4, DBLookupComboboxEh5, DBLookupComboboxEh6, DBLookupComboboxEh7});
     DM->ADOQ_PLAM->close();
 }
 
 void TForm1::DBLookupComboboxEh3Change()
 {
-    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh3->isChosen())
+    if (!SelectionChain::allSet({DBLookupComboboxEh1, DBLookupComboboxEh3}))
         return;
-    const QString year = Sql::id(key(DBLookupComboboxEh2));
-    const QString halfYear = Sql::id(key(DBLookupComboboxEh3));
-    const QString department = Sql::id(key(DBLookupComboboxEh1));
+    const QString year = SelectionChain::key(DBLookupComboboxEh2);
+    const QString halfYear = SelectionChain::key(DBLookupComboboxEh3);
+    const QString department = SelectionChain::key(DBLookupComboboxEh1);
 
     Query* period = DM->ADOQ_grafic;
-    period->close();
-    period->setSql(QStringLiteral("SELECT Convert(nvarchar(10),begDate, 104) as begDate, Convert(nvarchar(10),endDate, "
+    period->reopen(QStringLiteral("SELECT Convert(nvarchar(10),begDate, 104) as begDate, Convert(nvarchar(10),endDate, "
                                   "104) as endDate  FROM V_plamPermiss  WHERE id_a_year = ") +
                    year + QStringLiteral(" and id_ws = ") + halfYear + QStringLiteral(" and id_kafedra= ") +
                    department);
-    period->open();
     RzLabel35->setText(period->fieldByName(QStringLiteral("begDate")).asString());
     RzLabel36->setText(period->fieldByName(QStringLiteral("endDate")).asString());
 
-    DM->ADOQ_semestr->close();
-    DM->ADOQ_semestr->setSql(
+    m_chain.reload(
+        DBLookupComboboxEh4,
         QStringLiteral("SELECT dbo.semester.id_semester, dbo.semester.p43 FROM dbo.educ_sh INNER JOIN dbo.semester ON "
                        "dbo.educ_sh.id_semester = dbo.semester.id_semester WHERE dbo.educ_sh.id_a_year =") +
-        year + QStringLiteral(" AND dbo.educ_sh.id_kafedra =") + department +
-        QStringLiteral(" AND dbo.semester.id_w_s =") + halfYear + QStringLiteral(" AND dbo.educ_sh.isSelect = 0 ") +
-        QStringLiteral("GROUP BY dbo.semester.id_semester, dbo.semester.p43, dbo.semester.id_w_s"));
-    DM->ADOQ_semestr->open();
-    singleEntryPick(DBLookupComboboxEh4);
+            year + QStringLiteral(" AND dbo.educ_sh.id_kafedra =") + department +
+            QStringLiteral(" AND dbo.semester.id_w_s =") + halfYear + QStringLiteral(" AND dbo.educ_sh.isSelect = 0 ") +
+            QStringLiteral("GROUP BY dbo.semester.id_semester, dbo.semester.p43, dbo.semester.id_w_s"));
 
-    DBLookupComboboxEh5->clearKey();
-    DBLookupComboboxEh6->clearKey();
-    DM->ADOQ_discipline->close();
-    DBLookupComboboxEh7->clearKey();
-    DM->ADOQ_group->close();
+    SelectionChain::clear({DBLookupComboboxEh5});
+    SelectionChain::clearAndCloseList({DBLookupComboboxEh6, DBLookupComboboxEh7});
     DM->ADOQ_PLAM->close();
 }
 
 void TForm1::DBLookupComboboxEh4Change()
 {
-    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
-        !DBLookupComboboxEh4->isChosen())
+    if (!m_chain.allSetThrough(DBLookupComboboxEh4))
         return;
-    DBLookupComboboxEh6->clearKey();
-    DBLookupComboboxEh8->clearKey();
-    DBLookupComboboxEh7->clearKey();
+    m_chain.clearFrom(DBLookupComboboxEh6);
     DM->ADOQ_PLAM->close();
     setCurriculumHourLabels(QStringLiteral("0"));
 
-    const qint64 year = key(DBLookupComboboxEh2);
-    const qint64 halfYear = key(DBLookupComboboxEh3);
-    const qint64 department = key(DBLookupComboboxEh1);
-    LoadPlamPermissSecurity(int(year), int(halfYear), int(department));
+    LoadPlamPermissSecurity(int(keyAsInteger(DBLookupComboboxEh2->keyValue())),
+                            int(keyAsInteger(DBLookupComboboxEh3->keyValue())),
+                            int(keyAsInteger(DBLookupComboboxEh1->keyValue())));
 
-    DM->ADOQ_faculty->close();
-    DM->ADOQ_faculty->setSql(QStringLiteral("exec SP_plam_faculty @id_a_year =") + Sql::id(year) +
-                             QStringLiteral(", @id_w_s =") + Sql::id(halfYear) + QStringLiteral(",\t@id_semester =") +
-                             Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_kafedra =") +
-                             Sql::id(department));
-    DM->ADOQ_faculty->open();
-    singleEntryPick(DBLookupComboboxEh5);
+    m_chain.reload(DBLookupComboboxEh5,
+                   QStringLiteral("exec SP_plam_faculty @id_a_year =") + SelectionChain::key(DBLookupComboboxEh2) +
+                       QStringLiteral(", @id_w_s =") + SelectionChain::key(DBLookupComboboxEh3) +
+                       QStringLiteral(",\t@id_semester =") + SelectionChain::key(DBLookupComboboxEh4) +
+                       QStringLiteral(", @id_kafedra =") + SelectionChain::key(DBLookupComboboxEh1));
 
-    DBLookupComboboxEh6->clearKey();
-    DBLookupComboboxEh7->clearKey();
-    DM->ADOQ_group->close();
+    SelectionChain::clear({DBLookupComboboxEh6});
+    SelectionChain::clearAndCloseList({DBLookupComboboxEh7});
     DM->ADOQ_PLAM->close();
 }
 
 void TForm1::DBLookupComboboxEh5Change()
 {
-    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
-        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen())
+    if (!m_chain.allSetThrough(DBLookupComboboxEh5))
         return;
-    DBLookupComboboxEh6->clearKey();
-    DBLookupComboboxEh8->clearKey();
-    DBLookupComboboxEh7->clearKey();
+    m_chain.clearFrom(DBLookupComboboxEh6);
     DM->ADOQ_PLAM->close();
     setCurriculumHourLabels(QStringLiteral("0"));
 
-    DM->ADOQ_discipline->close();
-    DM->ADOQ_discipline->setSql(
-        QStringLiteral("exec SP_plam_discipline @id_a_year = ") + Sql::id(key(DBLookupComboboxEh2)) +
-        QStringLiteral(", @id_semester = ") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty =") +
-        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra =") + Sql::id(key(DBLookupComboboxEh1)));
-    DM->ADOQ_discipline->open();
-    singleEntryPick(DBLookupComboboxEh6);
+    m_chain.reload(DBLookupComboboxEh6,
+                   QStringLiteral("exec SP_plam_discipline @id_a_year = ") + SelectionChain::key(DBLookupComboboxEh2) +
+                       QStringLiteral(", @id_semester = ") + SelectionChain::key(DBLookupComboboxEh4) +
+                       QStringLiteral(", @id_faculty =") + SelectionChain::key(DBLookupComboboxEh5) +
+                       QStringLiteral(", @id_kafedra =") + SelectionChain::key(DBLookupComboboxEh1));
 }
 
 void TForm1::DBLookupComboboxEh6Change()
 {
-    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
-        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen() || !DBLookupComboboxEh6->isChosen())
+    if (!m_chain.allSetThrough(DBLookupComboboxEh6))
         return;
-    DBLookupComboboxEh8->clearKey();
-    DBLookupComboboxEh7->clearKey();
+    m_chain.clearFrom(DBLookupComboboxEh8);
     DM->ADOQ_PLAM->close();
     setCurriculumHourLabels(QStringLiteral("0"));
 
     const qint64 credits = DM->ADOQ_discipline->fieldByName(QStringLiteral("Krdt")).asInteger();
-    DM->ADOQ_examination->close();
-    DM->ADOQ_examination->setSql(
-        QStringLiteral("exec SP_plam_examination  @id_a_year =  ") + Sql::id(key(DBLookupComboboxEh2)) +
-        QStringLiteral(", @id_semester = ") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty = ") +
-        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra = ") + Sql::id(key(DBLookupComboboxEh1)) +
-        QStringLiteral(", @id_discipline = ") + Sql::id(key(DBLookupComboboxEh6)) + QStringLiteral(", @Krdt = ") +
-        Sql::id(credits) + QStringLiteral(", @isSelect=0"));
-    DM->ADOQ_examination->open();
-    singleEntryPick(DBLookupComboboxEh8);
+    m_chain.reload(DBLookupComboboxEh8,
+                   QStringLiteral("exec SP_plam_examination  @id_a_year =  ") +
+                       SelectionChain::key(DBLookupComboboxEh2) + QStringLiteral(", @id_semester = ") +
+                       SelectionChain::key(DBLookupComboboxEh4) + QStringLiteral(", @id_faculty = ") +
+                       SelectionChain::key(DBLookupComboboxEh5) + QStringLiteral(", @id_kafedra = ") +
+                       SelectionChain::key(DBLookupComboboxEh1) + QStringLiteral(", @id_discipline = ") +
+                       SelectionChain::key(DBLookupComboboxEh6) + QStringLiteral(", @Krdt = ") + Sql::id(credits) +
+                       QStringLiteral(", @isSelect=0"));
 }
 
 void TForm1::DBLookupComboboxEh8Change()
 {
-    if (!DBLookupComboboxEh1->isChosen() || !DBLookupComboboxEh2->isChosen() || !DBLookupComboboxEh3->isChosen() ||
-        !DBLookupComboboxEh4->isChosen() || !DBLookupComboboxEh5->isChosen() || !DBLookupComboboxEh6->isChosen() ||
-        !DBLookupComboboxEh8->isChosen())
+    if (!m_chain.allSetThrough(DBLookupComboboxEh8))
         return;
-    DBLookupComboboxEh7->clearKey();
+    m_chain.clearFrom(DBLookupComboboxEh7);
     DM->ADOQ_PLAM->close();
     setCurriculumHourLabels(QStringLiteral("0"));
 
-    DM->ADOQ_group->close();
-    DM->ADOQ_group->setSql(
-        QStringLiteral("exec SP_plam_group  @id_a_year =") + Sql::id(key(DBLookupComboboxEh2)) +
-        QStringLiteral(", @id_semester =") + Sql::id(key(DBLookupComboboxEh4)) + QStringLiteral(", @id_faculty =") +
-        Sql::id(key(DBLookupComboboxEh5)) + QStringLiteral(", @id_kafedra =") + Sql::id(key(DBLookupComboboxEh1)) +
-        QStringLiteral(", @id_discipline =") + Sql::id(key(DBLookupComboboxEh6)) + QStringLiteral(", @Krdt =") +
-        krdtText() + QStringLiteral(", @id_examination =") + Sql::id(key(DBLookupComboboxEh8)));
-    DM->ADOQ_group->open();
+    DM->ADOQ_group->reopen(QStringLiteral("exec SP_plam_group  @id_a_year =") +
+                           SelectionChain::key(DBLookupComboboxEh2) + QStringLiteral(", @id_semester =") +
+                           SelectionChain::key(DBLookupComboboxEh4) + QStringLiteral(", @id_faculty =") +
+                           SelectionChain::key(DBLookupComboboxEh5) + QStringLiteral(", @id_kafedra =") +
+                           SelectionChain::key(DBLookupComboboxEh1) + QStringLiteral(", @id_discipline =") +
+                           SelectionChain::key(DBLookupComboboxEh6) + QStringLiteral(", @Krdt =") + krdtText() +
+                           QStringLiteral(", @id_examination =") + SelectionChain::key(DBLookupComboboxEh8));
     fillCurriculumHourLabels();
     singleEntryPick(DBLookupComboboxEh7);
 }
@@ -679,28 +597,25 @@ void TForm1::DBLookupComboboxEh7Change()
     DM->ADOQ_PLAM->close();
 
     Query* groups = DM->ADOQ_group;
-    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asString());
-    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asString());
-    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asString());
+    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asDisplayText());
+    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asDisplayText());
+    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asDisplayText());
 
-    const QString group = Sql::id(key(DBLookupComboboxEh7));
+    const QString group = SelectionChain::key(DBLookupComboboxEh7);
     Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("SELECT dbo.PLAM_gr_kolst.kol_b , dbo.PLAM_gr_kolst.kol_k, "
+    exec->reopen(QStringLiteral("SELECT dbo.PLAM_gr_kolst.kol_b , dbo.PLAM_gr_kolst.kol_k, "
                                 "(dbo.PLAM_gr_kolst.kol_b+dbo.PLAM_gr_kolst.kol_k) As kol_vsego_plan, "
                                 "dbo.PLAM_gr_kolst.id_group, dbo.g_r_y.id_a_year FROM dbo.PLAM_gr_kolst INNER JOIN   "
                                 "dbo.g_r_y  ON dbo.PLAM_gr_kolst.id_rate = dbo.g_r_y.id_rate AND "
                                 "dbo.PLAM_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =") +
-                 Sql::id(key(DBLookupComboboxEh2)) + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") + group);
-    exec->open();
-    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asString());
-    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asString());
-    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asString());
+                 SelectionChain::key(DBLookupComboboxEh2) + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") +
+                 group);
+    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asDisplayText());
+    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asDisplayText());
+    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asDisplayText());
 
-    DM->ADOQ_PLAM->close();
-    DM->ADOQ_PLAM->setSql(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
+    DM->ADOQ_PLAM->reopen(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
                           QStringLiteral(" AND id_group =") + group);
-    DM->ADOQ_PLAM->open();
 }
 
 // --- Grid ------------------------------------------------------------------------------------
@@ -709,23 +624,12 @@ void TForm1::DBGridEh1CellClick()
 {
     Query* rows = DM->ADOQ_PLAM;
     const bool planRow = rows->fieldByName(QStringLiteral("plan_fakt")).asInteger() == 0;
-    DBGridEh1->setReadOnly(Form4->plamPermiss_security == 0 && planRow);
+    DBGridEh1->setReadOnly(userContext().plamPermiss_security == 0 && planRow);
 }
 
 bool TForm1::DBGridEh1KeyDown(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier)
-        return true;
-    if (event->key() == Qt::Key_Insert)
-        return true;
-    if (event->key() == Qt::Key_Down) {
-        // Moves down without ever appending a row; on the last row nothing moves.
-        if (DM->ADOQ_PLAM->isOpen())
-            DM->ADOQ_PLAM->next();
-        return true;
-    }
-    return false;
+    return editingGridKeyDown(event, DM->ADOQ_PLAM);
 }
 
 void TForm1::DBGridEh1DeleteButtonClick()
@@ -734,19 +638,25 @@ void TForm1::DBGridEh1DeleteButtonClick()
     if (!rows->isOpen() || rows->isEmpty())
         return;
     if (rows->fieldByName(QStringLiteral("id_teacher")).isNull()) {
+        // A blank row added by mistake goes at once; a row holding hours is not lost unasked.
+        if (!holdsHours(*rows)) {
+            rows->remove();
+            return;
+        }
+        if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+            return;
         rows->remove();
+        Messages::information(QStringLiteral("Удалено"));
         return;
     }
     Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("exec SP_plam_check   @id_a_year=") + Sql::id(key(DBLookupComboboxEh2)) +
-                 QStringLiteral(" ,@id_semester =") + Sql::id(key(DBLookupComboboxEh4)) +
-                 QStringLiteral(" ,@id_group = ") + Sql::id(key(DBLookupComboboxEh7)) +
-                 QStringLiteral(" ,@id_examination = ") + Sql::id(key(DBLookupComboboxEh8)) +
-                 QStringLiteral(" ,@id_discipline  = ") + Sql::id(key(DBLookupComboboxEh6)) +
+    exec->reopen(QStringLiteral("exec SP_plam_check   @id_a_year=") + SelectionChain::key(DBLookupComboboxEh2) +
+                 QStringLiteral(" ,@id_semester =") + SelectionChain::key(DBLookupComboboxEh4) +
+                 QStringLiteral(" ,@id_group = ") + SelectionChain::key(DBLookupComboboxEh7) +
+                 QStringLiteral(" ,@id_examination = ") + SelectionChain::key(DBLookupComboboxEh8) +
+                 QStringLiteral(" ,@id_discipline  = ") + SelectionChain::key(DBLookupComboboxEh6) +
                  QStringLiteral(" ,@kredits = ") + krdtText() + QStringLiteral(" ,@id_teacher = ") +
                  rowSqlValue(QStringLiteral("id_teacher")) + QStringLiteral(" ,@isSelect =0"));
-    exec->open();
     if (exec->fieldByName(QStringLiteral("kol")).asInteger() >= 1) {
         Messages::refuse(QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
         return;
@@ -757,10 +667,10 @@ void TForm1::DBGridEh1DeleteButtonClick()
     Messages::information(QStringLiteral("Удалено"));
 }
 
-void TForm1::finishCellEditing()
+bool TForm1::finishCellEditing()
 {
-    if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
-        view->closeOpenEditor(true);
+    auto* view = qobject_cast<GridView*>(DBGridEh1->view());
+    return !view || view->closeOpenEditor(true);
 }
 
 // --- Commands --------------------------------------------------------------------------------
@@ -770,14 +680,16 @@ void TForm1::RzBitBtn2Click()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return;
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     rows->insert();
     DBGridEh1->setFocus();
 }
 
 void TForm1::RzBitBtn7Click()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isEditing() || !rows->isModified())
         return;
@@ -792,10 +704,8 @@ void TForm1::RzBitBtn4Click()
         return;
     if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
         view->closeOpenEditor(false);
-    rows->close();
-    rows->setSql(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
-                 QStringLiteral(" AND id_group =") + Sql::id(key(DBLookupComboboxEh7)));
-    rows->open();
+    rows->reopen(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
+                 QStringLiteral(" AND id_group =") + SelectionChain::key(DBLookupComboboxEh7));
 }
 
 void TForm1::RzBitBtn6Click()
@@ -809,7 +719,8 @@ void TForm1::RzBitBtn6Click()
         Messages::information(QStringLiteral("Нет записи для добавления"));
         return;
     }
-    finishCellEditing();
+    if (!finishCellEditing() || refusedAfterFillingPeriod())
+        return;
     TForm9 dialog(this);
     dialog.exec();
 }
@@ -819,7 +730,18 @@ bool TForm1::readyForRowsDialog()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return false;
-    finishCellEditing();
+    return finishCellEditing() && !refusedAfterFillingPeriod();
+}
+
+bool TForm1::refusedAfterFillingPeriod()
+{
+    // The dialogs write plan rows like the grid does: after the filling period a plan row is
+    // read-only, so they are refused for it. Fact rows stay open.
+    const bool planRow = DM->ADOQ_PLAM->fieldByName(QStringLiteral("plan_fakt")).asInteger() == 0;
+    if (userContext().plamPermiss_security != 0 || !planRow)
+        return false;
+    Messages::show(QStringLiteral("Время составления расчета нагрузки окончено по графику"),
+                   QStringLiteral("Внимание!!!"), Messages::Icon::None, Messages::Ok);
     return true;
 }
 
@@ -844,7 +766,7 @@ void TForm1::N1Click()
 
 QString TForm1::rowText(const QString& fieldName) const
 {
-    return DM->ADOQ_PLAM->fieldByName(fieldName).asString();
+    return DM->ADOQ_PLAM->fieldByName(fieldName).asDisplayText();
 }
 
 QString TForm1::rowSqlValue(const QString& fieldName) const
@@ -855,32 +777,4 @@ QString TForm1::rowSqlValue(const QString& fieldName) const
 QString TForm1::chosenGroupEducSh() const
 {
     return sqlValueOf(DM->ADOQ_group->fieldByName(QStringLiteral("id_educ_sh")));
-}
-
-// --- Main window command -------------------------------------------------------------------------
-
-void openFixedLoadWindow()
-{
-    // A title bar shows one line: the button's line breaks become blanks.
-    const QString caption = Form4->RzBitBtn2->text().simplified();
-    if (Form1) {
-        if (auto* window = qobject_cast<QMdiSubWindow*>(Form1->parentWidget())) {
-            Form4->mdiArea->setActiveSubWindow(window);
-            window->setFocus();
-        }
-        Form1->setFocus();
-        Form1->setWindowTitle(caption);
-        return;
-    }
-    auto* form = new TForm1;
-    form->setWindowTitle(caption);
-    QMdiSubWindow* window =
-        Form4->mdiArea->addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowIcon(form->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    Form1 = form;
-    const QSize area = Form4->mdiArea->viewport()->size();
-    window->setGeometry(QRect(QPoint(0, 0), area));
-    window->show();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "frame/child_window.h"
+#include "widgets/selection_chain.h"
+
+#include <QPointer>
 #include <QString>
 #include <QVariant>
-#include <QWidget>
 
 class DataGrid;
-class Field;
 class LookupCombo;
 class QAction;
 class QGroupBox;
@@ -17,7 +19,7 @@ class QPushButton;
 // The fixed-discipline load window (Form1): a chain of eight lookup combos narrowing the
 // choice from department down to one student group, the labels the chain fills, and the
 // grid of the chosen group's load rows (DM->ADOQ_PLAM) with its commands and dialogs.
-class TForm1 : public QWidget
+class TForm1 : public ChildWindow
 {
     Q_OBJECT
 public:
@@ -61,10 +63,10 @@ public:
 
     // --- Window events ---
     void FormCreate();
-    void FormShow();
+    void FormShow() override;
     // Posts a pending edit of the load rows; false when the window must stay open.
-    bool FormCloseQuery();
-    void FormClose();
+    bool FormCloseQuery() override;
+    void FormClose() override;
 
     // --- Chain handlers ---
     void DBLookupComboboxEh1Change();
@@ -98,30 +100,26 @@ public:
     // The id_educ_sh of the chosen group (current row of the group list), as a statement value.
     QString chosenGroupEducSh() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void buildWindow();
     void buildGrid();
     void clearFromHalfYear();
+    void pushLoadKeys();
     void setCurriculumHourLabels(const QString& text);
     void fillCurriculumHourLabels();
-    void finishCellEditing();
+    // Writes the cell being edited into the row; false (the editor stays with its hint) when the
+    // cell cannot take its text.
+    bool finishCellEditing();
     // Whether there are load rows for a dialog about them; the cell being edited is finished first.
     bool readyForRowsDialog();
+    // While the filling period is closed, a plan row is not changed through a dialog: shows the
+    // refusal and returns true.
+    bool refusedAfterFillingPeriod();
     void showStreamMenu(const QPoint& position);
-    qint64 key(const LookupCombo* combo) const;
     QString krdtText() const;
 
-    bool m_shown = false;
+    SelectionChain m_chain;
 };
 
-// A field's value as it goes into statement text: integers in decimal, other numbers with a
-// full stop, the word NULL for an empty value.
-QString sqlValueOf(const Field& field);
-
-// The main window's command for this window: focuses the open window (giving it the button's
-// caption again) or creates one as a child window of the main window's client area.
-void openFixedLoadWindow();
+// The open fixed-discipline load window, or null (it clears this when it closes).
+extern QPointer<TForm1> Form1;

@@ -1,5 +1,5 @@
-#include "error_box.h"
-#include "program.h"
+#include "shell/program.h"
+#include "widgets/error_box.h"
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,17 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
-#include "credit_data_module.h"
-#include "error_box.h"
+#include "admin/additional_load_window.h"
+#include "admin/filling_schedule_window.h"
+#include "admin/staff_window.h"
+#include "data/credit_data_module.h"
+#include "data/main_data_module.h"
+#include "data/sql.h"
 #include "fixed_load/load_window.h"
-#include "main_data_module.h"
-#include "sign_in_window.h"
-#include "sql.h"
+#include "frame/modal_dialog.h"
+#include "reports/department_reports_window.h"
+#include "reports/teacher_plan_window.h"
+#include "shell/sign_in_window.h"
+#include "widgets/error_box.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,11 +24,11 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
 TForm4* Form4 = nullptr;
-QPointer<TForm1> Form1;
 
 namespace {
 
@@ -103,6 +109,8 @@ QPushButton* commandButton(QWidget* bar, const char* name, const QString& captio
 
 TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
 {
+    // A new main window starts a run: its user context is empty until the sign-in fills it.
+    userContext().reset();
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Расчёт распределение нагрузки кафедры"));
     QFont windowFont(QStringLiteral("Tahoma"), 8);
@@ -149,6 +157,9 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
 
     mdiArea = new QMdiArea;
     mdiArea->setObjectName(QStringLiteral("mdiArea"));
+    // A child window larger than a small screen's client area is scrolled, never clipped.
+    mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     cxSplitter1 = new QSplitter(Qt::Horizontal);
     cxSplitter1->setObjectName(QStringLiteral("cxSplitter1"));
@@ -171,7 +182,7 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
 
     // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
+    for (QPushButton* button : {RzBitBtn3})
         button->setEnabled(false);
 }
 
@@ -197,9 +208,7 @@ bool TForm4::FormShow()
 
         Query* exec = DM->ADOQ_Exec;
         const auto openExec = [exec](const QString& text) {
-            exec->close();
-            exec->setSql(text);
-            exec->open();
+            exec->reopen(text);
         };
 
         openExec(QStringLiteral("exec SP_user_prog  @id_ZEL_user=") + Sql::id(id_zel_user) +
@@ -222,12 +231,10 @@ bool TForm4::FormShow()
         openExec(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS"));
         V_GetCurrentAcademicIdWS = int(exec->fieldByName(QStringLiteral("id_ws")).asInteger());
 
-        DM->ADOQ_Kafedra->close();
-        DM->ADOQ_Kafedra->setSql(
+        DM->ADOQ_Kafedra->reopen(
             QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
                            "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =") +
             Sql::id(id_zel_user) + QStringLiteral(" ORDER BY Kafedra.f1"));
-        DM->ADOQ_Kafedra->open();
 
         DM->ADOQ_year->open();
         DM->ADOQ_WS->open();
@@ -269,25 +276,72 @@ void TForm4::RzBitBtn1Click()
 
 void TForm4::RzBitBtn2Click()
 {
-    openFixedLoadWindow();
+    // A title bar shows one line: the button's line breaks become blanks.
+    const QString caption = RzBitBtn2->text().simplified();
+    openChildWindow(Form1, [] { return new TForm1; });
+    Form1->setWindowTitle(caption);
 }
 
-// The windows of the following commands come with their own work; their buttons stay
-// disabled until then, so these handlers are never reached.
-void TForm4::RzBitBtn3Click() {}
-void TForm4::RzBitBtn6Click() {}
-void TForm4::RzBitBtn7Click() {}
-void TForm4::RzBitBtn8Click() {}
-void TForm4::RzBitBtn9Click() {}
-void TForm4::RzBitBtn10Click() {}
-
-void LoadPlamPermissSecurity(int year, int halfYear, int department)
+template <class Window, class Create> void TForm4::openChildWindow(QPointer<Window>& instance, Create create)
 {
-    Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(QStringLiteral("SELECT colors FROM V_plamPermiss  WHERE id_a_year =") + Sql::id(year) +
-                 QStringLiteral(" and id_ws =") + Sql::id(halfYear) + QStringLiteral(" and id_kafedra=") +
-                 Sql::id(department));
-    exec->open();
-    Form4->plamPermiss_security = exec->isEmpty() ? 0 : int(exec->fieldByName(QStringLiteral("colors")).asInteger());
+    if (instance) {
+        focusChildWindow(instance);
+        return;
+    }
+    instance = create();
+    showChildWindow(instance);
+}
+
+template <class Window> void TForm4::showModalWindow(QPushButton* button)
+{
+    Window window(this);
+    window.setWindowTitle(button->text());
+    window.exec();
+}
+
+void TForm4::showChildWindow(QWidget* window)
+{
+    QMdiSubWindow* frame = mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowIcon(window->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    frame->setGeometry(QRect(QPoint(0, 0), mdiArea->viewport()->size().expandedTo(frame->minimumSizeHint())));
+    frame->show();
+}
+
+void TForm4::focusChildWindow(QWidget* window)
+{
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget())) {
+        mdiArea->setActiveSubWindow(frame);
+        frame->setFocus();
+    }
+    window->setFocus();
+}
+
+// The elective load window comes with its own work; its button stays disabled until then, so
+// this handler is never reached.
+void TForm4::RzBitBtn3Click() {}
+void TForm4::RzBitBtn6Click()
+{
+    showModalWindow<TForm22>(RzBitBtn6);
+}
+
+void TForm4::RzBitBtn7Click()
+{
+    showModalWindow<TForm20>(RzBitBtn7);
+}
+
+void TForm4::RzBitBtn8Click()
+{
+    showModalWindow<TForm18>(RzBitBtn8);
+}
+
+void TForm4::RzBitBtn9Click()
+{
+    showModalWindow<TForm19>(RzBitBtn9);
+}
+
+void TForm4::RzBitBtn10Click()
+{
+    showModalWindow<TForm21>(RzBitBtn10);
 }

@@ -4,14 +4,14 @@
 #include <QPointer>
 #include <QString>
 
-#include "sign_in_environment.h"
+#include "data/user_context.h"
+#include "shell/sign_in_environment.h"
 
 class QMdiArea;
 class QPushButton;
 class QLabel;
 class QGroupBox;
 class QSplitter;
-class TForm1;
 
 // The main window (Form4): the frame of the multiple-document interface with the command bar,
 // and the holder of the user context that every other window reads directly.
@@ -22,18 +22,18 @@ public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    // --- User context ---
-    int id_zel_user = 0;
-    QString ZEL_User;
-    int V_GetCurrentAcademicIdYear = 0;
-    int V_GetCurrentAcademicIdWS = 0;
-    int VuzDefaults60 = 0;
-    int ZEL29 = 0;
-    int plamPermiss_security = 0;
-    QString pps_1_1;
-    QString sv_plam_2;
-    QString ZEL7;
-    QString plam_educ_sh_RS;
+    // --- User context: the names under which the sign-in and the show-time loading fill it ---
+    int& id_zel_user = userContext().id_zel_user;
+    QString& ZEL_User = userContext().ZEL_User;
+    int& V_GetCurrentAcademicIdYear = userContext().V_GetCurrentAcademicIdYear;
+    int& V_GetCurrentAcademicIdWS = userContext().V_GetCurrentAcademicIdWS;
+    int& VuzDefaults60 = userContext().VuzDefaults60;
+    int& ZEL29 = userContext().ZEL29;
+    int& plamPermiss_security = userContext().plamPermiss_security;
+    QString& pps_1_1 = userContext().pps_1_1;
+    QString& sv_plam_2 = userContext().sv_plam_2;
+    QString& ZEL7 = userContext().ZEL7;
+    QString& plam_educ_sh_RS = userContext().plam_educ_sh_RS;
 
     // --- Components ---
     QGroupBox* cxGroupBox2 = nullptr;
@@ -72,13 +72,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The command of a single-instance child window: focuses the open one, or creates one with
+    // create() and shows it in the client area at its full size. The window frees itself when
+    // closed and clears its own program-wide reference.
+    template <class Window, class Create> void openChildWindow(QPointer<Window>& instance, Create create);
+    // Hosts a window in the client area, at the area's full size; it scrolls rather than clips
+    // when the area is smaller than the window's minimum size.
+    void showChildWindow(QWidget* window);
+    // Brings an open child window to the front and gives it the focus.
+    void focusChildWindow(QWidget* window);
+    // The command of a modal window: a new one for each click, with the button's caption, shown
+    // modally and destroyed when it closes.
+    template <class Window> void showModalWindow(QPushButton* button);
+
     bool m_shown = false;
 };
 
-// Sets Form4->plamPermiss_security from the filling permission of the year, half-year and
-// department: the colors value of its V_plamPermiss row, or 0 when there is none.
-void LoadPlamPermissSecurity(int year, int halfYear, int department);
-
 extern TForm4* Form4;
-// The open fixed-discipline load window, or null (it clears this when it closes).
-extern QPointer<TForm1> Form1;

@@ -1,4 +1,4 @@
-#include "sign_in_environment.h"
+#include "shell/sign_in_environment.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sign_in_environment.h"
+#include "shell/sign_in_environment.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,15 +1,16 @@
-#include "data_grid.h"
+#include "widgets/data_grid.h"
 
-#include "error_box.h"
-#include "grid_delegate.h"
-#include "grid_find_dialog.h"
-#include "grid_footer.h"
-#include "grid_header.h"
-#include "grid_row_header.h"
-#include "grid_view.h"
-#include "query.h"
+#include "data/query.h"
+#include "widgets/error_box.h"
+#include "widgets/grid_delegate.h"
+#include "widgets/grid_find_dialog.h"
+#include "widgets/grid_footer.h"
+#include "widgets/grid_header.h"
+#include "widgets/grid_row_header.h"
+#include "widgets/grid_view.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QToolTip>
@@ -39,6 +40,8 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(thi
     m_view->verticalHeader()->setMinimumSectionSize(8);
     m_view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_view->viewport()->installEventFilter(this);
+    m_header->viewport()->installEventFilter(this);
+    m_view->verticalHeader()->viewport()->installEventFilter(this);
     setFocusProxy(m_view);
 
     m_footer = new GridFooter(m_view, this);
@@ -198,6 +201,24 @@ void DataGrid::syncScrollBar()
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click on a cell, a title or a record number does not drop refused text in a cell editor;
+    // the hint shows again once the button is released (a release hides tooltips).
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+                       event->type() == QEvent::MouseButtonRelease;
+    if (mouse && (watched == m_view->viewport() || watched == m_header->viewport() ||
+                  watched == m_view->verticalHeader()->viewport())) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (!m_refusedPress)
+                return QFrame::eventFilter(watched, event);
+            m_refusedPress = false;
+            m_view->keepRefusedEditor();
+            return true;
+        }
+        if (m_view->keepRefusedEditor()) {
+            m_refusedPress = true;
+            return true;
+        }
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitColumns(-1);
         m_footer->update();
@@ -349,4 +370,19 @@ GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName)
             return column;
     }
     return nullptr;
+}
+
+bool editingGridKeyDown(QKeyEvent* event, Query* rows)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Delete && modifiers == Qt::ControlModifier)
+        return true;
+    if (event->key() == Qt::Key_Insert)
+        return true;
+    if (event->key() == Qt::Key_Down) {
+        if (rows && rows->isOpen())
+            rows->next();
+        return true;
+    }
+    return false;
 }

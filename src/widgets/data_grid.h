@@ -1,7 +1,7 @@
 #pragma once
 
-#include "grid_column.h"
-#include "query_model.h"
+#include "widgets/grid_column.h"
+#include "widgets/query_model.h"
 
 #include <QFrame>
 #include <QVector>
@@ -101,9 +101,15 @@ private:
     QVector<int> m_baseWidths;
     bool m_fit = true;
     bool m_fitting = false;
+    bool m_refusedPress = false; // a mouse press was dropped for refused text in a cell editor
 };
 
 // The first column, in column order, whose field is bound (the grid's dataset has a field of that
 // name) and whose field name equals the name without regard to case; nullptr when none. A column
 // without a field (a button column) never matches.
 GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName);
+
+// The key rules of the program's editing grids: Ctrl+Delete and Insert are dropped, and Down moves
+// to the next row of the dataset without ever appending one (on the last row nothing moves).
+// Returns true when the key was dropped or handled.
+bool editingGridKeyDown(QKeyEvent* event, Query* rows);

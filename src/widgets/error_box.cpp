@@ -1,7 +1,7 @@
-#include "error_box.h"
+#include "widgets/error_box.h"
 
-#include "database_error.h"
-#include "messages.h"
+#include "data/database_error.h"
+#include "widgets/messages.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "grid_column.h"
+#include "widgets/grid_column.h"
 
-#include "query_model.h"
+#include "widgets/query_model.h"
 
 GridColumn::GridColumn(const QString& fieldName, const QString& title, bool buttonColumn)
     : m_fieldName(buttonColumn ? QString() : fieldName), m_buttonColumn(buttonColumn), m_title(title)

@@ -1,6 +1,6 @@
-#include "grid_find_dialog.h"
+#include "widgets/grid_find_dialog.h"
 
-#include "data_grid.h"
+#include "widgets/data_grid.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
-#include "grid_header.h"
+#include "widgets/grid_header.h"
 
-#include "query_model.h"
+#include "widgets/query_model.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "grid_row_header.h"
+#include "widgets/grid_row_header.h"
 
 #include <QEvent>
 #include <QStyleOptionHeader>

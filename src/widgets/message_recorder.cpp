@@ -1,4 +1,4 @@
-#include "message_recorder.h"
+#include "widgets/message_recorder.h"
 
 MessageRecorder::MessageRecorder() : m_previous(Messages::responder())
 {

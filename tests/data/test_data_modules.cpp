@@ -1,7 +1,8 @@
-#include "credit_data_module.h"
-#include "database_error.h"
-#include "main_data_module.h"
-#include "md5.h"
+#include "data/credit_data_module.h"
+#include "data/database_error.h"
+#include "data/main_data_module.h"
+#include "data/md5.h"
+#include "data/user_context.h"
 #include "test_database.h"
 
 #include <QtTest>
@@ -17,7 +18,6 @@ class TestDataModules : public QObject
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TDM2> m_dm2;
-    QVariant m_department, m_year, m_group;
 
     Query* dataset(const QString& name)
     {
@@ -54,19 +54,8 @@ private Q_SLOTS:
             QStringLiteral("p"), QStringLiteral("u"), QStringLiteral("ZEL"), QStringLiteral("embedded")));
         m_dm->ADOCon->open();
         m_dm2 = std::make_unique<TDM2>(m_dm.get());
-        m_department = m_year = m_group = QVariant();
-        m_dm->loadWindowKeys.department = [this] {
-            return m_department;
-        };
-        m_dm->loadWindowKeys.year = [this] {
-            return m_year;
-        };
-        m_dm->loadWindowKeys.group = [this] {
-            return m_group;
-        };
-        m_dm->userName = [] {
-            return QStringLiteral("MetoDist");
-        };
+        userContext().reset();
+        userContext().ZEL_User = QStringLiteral("MetoDist");
         m_dm->ADOQ_PLAM->setSql(QStringLiteral("SELECT * FROM PLAM"));
         m_dm2->ADOQ_PLAMkrdt->setSql(QStringLiteral("SELECT * FROM PLAMkrdt"));
     }
@@ -121,8 +110,8 @@ private Q_SLOTS:
     {
         QFETCH(int, department);
         QFETCH(int, planFakt);
-        m_department = department;
-        m_year = 7;
+        m_dm->loadKeys.department = department;
+        m_dm->loadKeys.year = 7;
         m_dm->ADOQ_PLAM->open();
         StatementLog log(m_dm->ADOCon);
         m_dm->ADOQ_PLAM->append();
@@ -138,7 +127,7 @@ private Q_SLOTS:
 
     void newRowWithoutYearFails()
     {
-        m_department = 3;
+        m_dm->loadKeys.department = 3;
         m_dm->ADOQ_PLAM->open();
         QVERIFY_THROWS_EXCEPTION(DatabaseError, m_dm->ADOQ_PLAM->append());
     }
@@ -149,7 +138,7 @@ private Q_SLOTS:
                                                 "0 AS all_st, 0 AS b_st, 0 AS k_st, 0.0 AS p51, 0.0 AS p52, "
                                                 "0.0 AS p53, 0.0 AS srs, 0 AS p54"));
         m_dm->ADOQ_group->open();
-        m_group = 21;
+        m_dm->loadKeys.group = 21;
         m_dm->ADOQ_PLAM->open();
         m_dm->ADOQ_PLAM->edit();
         m_dm->ADOQ_PLAM->fieldByName(QStringLiteral("n_lk")).setAsFloat(4);

@@ -1,11 +1,11 @@
-#include "connection.h"
-#include "database_error.h"
-#include "embedded_backend.h"
-#include "embedded_database.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "data/md5.h"
+#include "data/query.h"
+#include "data/settings_file.h"
 #include "fixture_schema.h"
-#include "md5.h"
-#include "query.h"
-#include "settings_file.h"
 #include "test_database.h"
 
 #include <QElapsedTimer>

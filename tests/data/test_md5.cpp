@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "data/md5.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "connection_parameters.h"
-#include "database_error.h"
-#include "odbc_backend.h"
+#include "data/connection_parameters.h"
+#include "data/database_error.h"
+#include "data/odbc/odbc_backend.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
-#include "database_error.h"
-#include "settings_file.h"
+#include "data/database_error.h"
+#include "data/settings_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

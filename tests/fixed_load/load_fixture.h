@@ -16,20 +16,8 @@
 // teacher 2 and a fact row without a teacher; group 1001 holds teacher 1's row with the same
 // lectures; group 1004 has none. The filling period of department 10 is open in half-year 1 and closed in 2.
 
-#include "connection.h"
-#include "connection_parameters.h"
-#include "lookup_combo.h"
-#include "main_data_module.h"
-#include "md5.h"
-#include "message_recorder.h"
-#include "shell/main_window.h"
-#include "test_database.h"
-
-#include <QApplication>
-#include <QComboBox>
-#include <QWidget>
-
-#include <memory>
+#include "chain_walk.h"
+#include "program_fixture.h"
 
 namespace LoadFixture {
 
@@ -95,93 +83,23 @@ INSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (1, 10), (2, 10), (2, 11)
 )SQL");
 }
 
-// Closes an open drop-down list the way its combo does (the user picks from it next).
-inline void closePopup()
-{
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
-            combo->hidePopup();
-        else
-            popup->close();
-    }
-}
+using ChainWalk::closePopup;
+using ChainWalk::quietOffscreenPopups;
 
-// Drop-down lists of the offscreen platform cannot grab the keyboard or raise themselves; its
-// warnings about that say nothing about the program.
-inline void quietOffscreenPopups()
-{
-    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        if (!message.startsWith(QLatin1String("This plugin does not support")))
-            previous(type, context, message);
-    });
-}
-
-// The main window's department list of a user (login 1: department 10; login 2: 10 and 11).
 inline QString departmentsOf(int login)
 {
-    return QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra WHERE "
-                          "User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND User_Kafedra.id_login =") +
-           QString::number(login) + QStringLiteral(" ORDER BY Kafedra.f1");
+    return ProgramFixture::departmentsOf(login);
 }
 
-// The program's state after the sign-in and the main window's first showing: DM connected to
-// the fixture database with its shared lists open, Form4 with the user context.
-class Environment
+// The program on the fixture university, signed in as login 1 ("zaved", department 10) or 2.
+class Environment : public ProgramFixture
 {
 public:
     explicit Environment(int login = 1, const QString& userName = QStringLiteral("zaved"))
+        : ProgramFixture(data(), login, userName)
     {
-        db = std::make_unique<TestDatabase>();
-        db->exec(data());
-        db->addLogin(userName, QStringLiteral("pw"));
-        // The personal login belongs to the sign-in user `login` (its departments, its rights).
-        db->owner().executeWithParameters(
-            QStringLiteral("INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (?, ?, '-', ?) "
-                           "ON CONFLICT (id_zel_login) DO UPDATE SET db_login = excluded.db_login"),
-            {login, userName, ShiftCharsDown(userName)});
-        DM = new TDM;
-        DM->ADOCon->setDataDirectory(db->dataDirectory());
-        DM->ADOCon->setConnectionText(ConnectionParameters::compose(QStringLiteral("pw"), userName,
-                                                                    QStringLiteral("ZEL"), QStringLiteral("embedded")));
-        DM->ADOCon->open();
-        DM->ADOCon->execute(QStringLiteral("SET DATEFORMAT dmy"));
-        DM->userName = [] {
-            return Form4 ? Form4->ZEL_User : QString();
-        };
-        Form4 = new TForm4;
-        Form4->id_zel_user = login;
-        Form4->ZEL_User = userName;
-        Form4->V_GetCurrentAcademicIdYear = 1;
-        Form4->V_GetCurrentAcademicIdWS = 1;
-        DM->ADOQ_Kafedra->setSql(departmentsOf(login));
-        for (Query* list :
-             {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
-            list->open();
-        log = std::make_unique<StatementLog>(DM->ADOCon);
     }
-    ~Environment()
-    {
-        closePopup();
-        log.reset();
-        delete Form4;
-        Form4 = nullptr;
-        delete DM;
-        DM = nullptr;
-    }
-    Environment(const Environment&) = delete;
-    Environment& operator=(const Environment&) = delete;
-
-    // Runs plain SQLite on the database as its owner (reading back what a command wrote).
-    QVariant scalar(const QString& sql)
-    {
-        const ResultSet result = db->owner().execute(sql);
-        return result.rowCount() > 0 ? result.at(0, 0) : QVariant();
-    }
-
-    std::unique_ptr<TestDatabase> db;
-    std::unique_ptr<StatementLog> log;
-    MessageRecorder messages;
+    ~Environment() override { closePopup(); }
 };
 
 } // namespace LoadFixture

@@ -1,10 +1,11 @@
-#include "data_grid.h"
+#include "data/user_context.h"
 #include "fixed_load/add_group_dialog.h"
 #include "fixed_load/add_groups_to_stream_dialog.h"
-#include "fixed_load/group_check_list.h"
 #include "fixed_load/load_window.h"
 #include "fixed_load/stream_lecture_hours_dialog.h"
 #include "load_fixture.h"
+#include "widgets/data_grid.h"
+#include "widgets/group_check_list.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -79,13 +80,13 @@ class TestGroupDialogs : public QObject
     // The statement with its time stamp (day.month.year hours:minutes:seconds) replaced by <now>.
     static QString withoutTimeStamp(QString statement)
     {
-        static const QRegularExpression stamp(QStringLiteral("'\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2}'"));
+        static const QRegularExpression stamp(QStringLiteral("'\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2}'"));
         statement.replace(stamp, QStringLiteral("'<now>'"));
         return statement;
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoadFixture::quietOffscreenPopups(); }
+    void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
     {
         delete m_form;
@@ -461,26 +462,78 @@ private Q_SLOTS:
         QFETCH(QString, dialog);
         QFETCH(QString, title);
         openGroup(0);
+        QCOMPARE(seenDialogOf(command), dialog + QLatin1Char('/') + title);
+    }
+
+    // After the filling period the dialogs change no plan row: each command is refused for a plan
+    // row while the permission is 0, and opens its dialog for a fact row or an open period.
+    void refusedAfterFillingPeriod_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("permission");
+        QTest::addColumn<bool>("refused");
+        for (const char* command : {"RzBitBtn6Click", "N2Click", "N1Click"}) {
+            QTest::addRow("%s plan row, closed", command) << command << 0 << 0 << true;
+            QTest::addRow("%s fact row, closed", command) << command << 1 << 0 << false;
+            QTest::addRow("%s plan row, open", command) << command << 0 << 1 << false;
+        }
+    }
+    void refusedAfterFillingPeriod()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, row);
+        QFETCH(int, permission);
+        QFETCH(bool, refused);
+        openGroup(row);
+        userContext().plamPermiss_security = permission;
+        const qint64 before = m_env->scalar(QStringLiteral("SELECT COUNT(*) FROM PLAM")).toLongLong();
+        const QString seen = seenDialogOf(command);
+        QCOMPARE(seen.isEmpty(), refused);
+        if (!refused)
+            return;
+        QCOMPARE(m_env->messages.texts(),
+                 QStringList{QStringLiteral("Время составления расчета нагрузки окончено по графику")});
+        const MessageRecorder::Box& box = m_env->messages.boxes().first();
+        QCOMPARE(box.caption, QStringLiteral("Внимание!!!"));
+        QCOMPARE(box.icon, Messages::Icon::None);
+        QCOMPARE(box.buttons, Messages::Buttons(Messages::Ok));
+        QCOMPARE(m_env->scalar(QStringLiteral("SELECT COUNT(*) FROM PLAM")).toLongLong(), before);
+    }
+
+private:
+    // Runs a command of the load window and closes the modal dialog it opens; returns the dialog's
+    // class and title ("" when none opened).
+    QString seenDialogOf(const QString& command)
+    {
         QString seenClass;
         QString seenTitle;
         QPointer<QWidget> seen;
-        QTimer::singleShot(0, this, [&] {
+        // A timer of this call only: when no dialog opens it must not fire in a later test.
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, this, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            QVERIFY(modal);
+            if (!modal)
+                return;
             seen = modal;
             seenClass = QString::fromLatin1(modal->metaObject()->className());
             seenTitle = modal->windowTitle();
             modal->close();
         });
+        timer.start(0);
         if (command == QLatin1String("RzBitBtn6Click"))
             m_form->RzBitBtn6Click();
         else if (command == QLatin1String("N2Click"))
             m_form->N2Click();
         else
             m_form->N1Click();
-        QCOMPARE(seenClass, dialog);
-        QCOMPARE(seenTitle, title);
-        QVERIFY(seen.isNull()); // freed when it closed
+        if (seenClass.isEmpty())
+            return QString();
+        [&] {
+            QVERIFY(seen.isNull());
+        }(); // freed when it closed
+        return seenClass + QLatin1Char('/') + seenTitle;
     }
 };
 

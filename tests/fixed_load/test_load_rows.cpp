@@ -1,15 +1,17 @@
-#include "credit_data_module.h"
-#include "data_grid.h"
-#include "database_error.h"
+#include "data/credit_data_module.h"
+#include "data/database_error.h"
 #include "fixed_load/load_window.h"
 #include "load_fixture.h"
-#include "query_model.h"
+#include "widgets/data_grid.h"
+#include "widgets/query_model.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QtTest>
@@ -23,18 +25,9 @@ class TestLoadRows : public QObject
     std::unique_ptr<LoadFixture::Environment> m_env;
     QPointer<TForm1> m_form;
 
-    LookupCombo* combo(int component) const
-    {
-        return m_form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component));
-    }
-    static void closePopup() { LoadFixture::closePopup(); }
-    void walk(const QString& path)
-    {
-        for (const QString& step : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            combo(step.section(QLatin1Char('='), 0, 0).toInt())->setKeyValue(step.section(QLatin1Char('='), 1).toInt());
-            closePopup();
-        }
-    }
+    LookupCombo* combo(int component) const { return ChainWalk::combo(m_form, component); }
+    static void closePopup() { ChainWalk::closePopup(); }
+    void walk(const QString& path) { ChainWalk::walk(m_form, path); }
     // The window of the single-department user, walked down to a group of line 500.
     void openGroup(int group = 1000)
     {
@@ -66,7 +59,7 @@ class TestLoadRows : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoadFixture::quietOffscreenPopups(); }
+    void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
     {
         delete m_form;
@@ -182,9 +175,9 @@ private Q_SLOTS:
         DataGrid* grid = m_form->DBGridEh1;
         QCOMPARE(rows()->rowCount(), 3);
         QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("72"));
-        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121.5"));
+        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121,5"));
         QVERIFY(grid->model()->setData(grid->model()->index(2, column("n_lk")), QStringLiteral("10,5")));
-        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82.5"));
+        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82,5"));
         QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("132"));
         QVERIFY(rows()->isEditing());
         QVERIFY(m_env->log->texts.isEmpty());
@@ -426,7 +419,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
                                                 "подтверждения отмена будет не возможна. Продолжить удаление? ");
-        QTest::newRow("no teacher") << 2 << int(Messages::Ok) << QStringList{} << false << true << QString();
+        // A row without a teacher: deleted at once when it holds no hours (a blank row added by
+        // mistake, see deleteBlankRow), confirmed when it holds some (4 practical hours here).
+        QTest::newRow("no teacher, hours, confirmed")
+            << 2 << int(Messages::Ok) << QStringList{question, QStringLiteral("Удалено")} << false << true
+            << QStringLiteral("Внимание!!!");
+        QTest::newRow("no teacher, hours, cancelled")
+            << 2 << int(Messages::Cancel) << QStringList{question} << false << false << QStringLiteral("Внимание!!!");
         QTest::newRow("graded") << 0 << int(Messages::Ok)
                                 << QStringList{QStringLiteral("Нельзя удалять запись, выставлены оценки студентам ")}
                                 << true << false << QStringLiteral("Информационное сообщение");
@@ -469,6 +468,18 @@ private Q_SLOTS:
         const bool confirmation = caption == QStringLiteral("Внимание!!!");
         QCOMPARE(box.icon, confirmation ? Messages::Icon::Warning : Messages::Icon::None);
         QCOMPARE(box.buttons, confirmation ? Messages::Ok | Messages::Cancel : Messages::Buttons(Messages::Ok));
+    }
+
+    // A blank row (no teacher, every hour empty or 0) goes with one click and no question.
+    void deleteBlankRow()
+    {
+        openGroup();
+        m_env->db->exec(QStringLiteral("UPDATE PLAM SET n_pr = 0 WHERE id_plam = 3"));
+        m_form->RzBitBtn4Click();
+        QVERIFY(rows()->locate(QStringLiteral("id_plam"), 3));
+        m_form->DBGridEh1DeleteButtonClick();
+        QCOMPARE(m_env->messages.texts(), QStringList{});
+        QCOMPARE(count(QStringLiteral("id_plam = 3")), 0);
     }
 
     // The grade check of a discipline without credits passes NULL, not an empty value.
@@ -514,8 +525,6 @@ private Q_SLOTS:
     void mainWindowButton()
     {
         m_env = std::make_unique<LoadFixture::Environment>(2);
-        // Showing the main window runs its show-time loading, which needs the credit data module.
-        const std::unique_ptr<TDM2> credit(DM2 = new TDM2(DM));
         Form4->show();
         QVERIFY(QTest::qWaitForWindowExposed(Form4));
         Form4->RzBitBtn2->click();
@@ -537,7 +546,24 @@ private Q_SLOTS:
         QVERIFY(Form1);
         QVERIFY(Form1.data() != first.data());
         delete Form4->mdiArea->activeSubWindow();
-        DM2 = nullptr;
+    }
+
+    // In a client area smaller than the window's minimum size the window keeps that size and
+    // the area scrolls, so nothing of it is cut off.
+    void smallClientAreaScrolls()
+    {
+        m_env = std::make_unique<LoadFixture::Environment>(1);
+        Form4->resize(700, 450);
+        Form4->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+        Form4->RzBitBtn2->click();
+        QMdiSubWindow* window = Form4->mdiArea->activeSubWindow();
+        QVERIFY(window);
+        QVERIFY(window->width() >= window->minimumSizeHint().width());
+        QVERIFY(window->height() >= window->minimumSizeHint().height());
+        QTRY_VERIFY(Form4->mdiArea->horizontalScrollBar()->maximum() > 0);
+        QTRY_VERIFY(Form4->mdiArea->verticalScrollBar()->maximum() > 0);
+        delete window;
     }
 
     void closeWithPendingEdit()
@@ -549,6 +575,51 @@ private Q_SLOTS:
         QCOMPARE(m_env->scalar(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = 2")).toDouble(), 21.0);
         QVERIFY(Form1.isNull());
         QVERIFY(!rows()->isOpen());
+    }
+
+    // Closing the window with a cell editor open: valid text is saved first, refused text keeps the
+    // window open with its hint; either way without a warning about the editor.
+    void closeWithAnOpenEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("valid hours") << "21,5" << true;
+        QTest::newRow("refused text") << "2x" << false;
+    }
+    void closeWithAnOpenEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, closes);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        openGroup();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        const QModelIndex cell = view()->model()->index(1, column("n_lb"));
+        view()->setFocus();
+        view()->setCurrentIndex(cell);
+        view()->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(typed);
+
+        QCOMPARE(m_form->close(), closes);
+        QCoreApplication::processEvents();
+        if (closes) {
+            QVERIFY(Form1.isNull());
+            QCOMPARE(m_env->scalar(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = 2")).toDouble(), 21.5);
+            delete m_form;
+            QCoreApplication::processEvents();
+            return;
+        }
+        QCOMPARE(Form1.data(), m_form.data());
+        QVERIFY(m_form->DBGridEh1->isEditingCell());
+        QCOMPARE(editor->text(), typed);
+        QVERIFY(!editor->toolTip().isEmpty());
+        QVERIFY(m_env->messages.boxes().isEmpty());
+        // Escape undoes the text; the window then closes.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(m_form->close());
+        delete m_form;
+        QCoreApplication::processEvents();
     }
 
     void closeRefusedWhenThePostFails()

@@ -15,21 +15,9 @@ class TestSelectionChain : public QObject
     std::unique_ptr<LoadFixture::Environment> m_env;
     QPointer<TForm1> m_form;
 
-    LookupCombo* combo(int component) const
-    {
-        return m_form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component));
-    }
-    static void closePopup() { LoadFixture::closePopup(); }
-    // Picks keys as the user does, "component=key" separated by commas; a drop-down opened by a
-    // pick is closed again (the user picks from it in the next step).
-    void walk(const QString& path)
-    {
-        for (const QString& step : path.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const int component = step.section(QLatin1Char('='), 0, 0).toInt();
-            combo(component)->setKeyValue(step.section(QLatin1Char('='), 1).toInt());
-            closePopup();
-        }
-    }
+    LookupCombo* combo(int component) const { return ChainWalk::combo(m_form, component); }
+    static void closePopup() { ChainWalk::closePopup(); }
+    void walk(const QString& path) { ChainWalk::walk(m_form, path); }
     void start(int login)
     {
         m_env = std::make_unique<LoadFixture::Environment>(login);
@@ -93,7 +81,7 @@ class TestSelectionChain : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase() { LoadFixture::quietOffscreenPopups(); }
+    void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
     {
         delete m_form;
@@ -301,7 +289,7 @@ private Q_SLOTS:
         const QStringList zeros(5, QStringLiteral("0"));
         QTest::newRow("group list loaded")
             << "1=10,3=1,5=1,6=100"
-            << QStringList{QStringLiteral("36"), QStringLiteral("18"), QStringLiteral("18"), QStringLiteral("72.5"),
+            << QStringList{QStringLiteral("36"), QStringLiteral("18"), QStringLiteral("18"), QStringLiteral("72,5"),
                            QStringLiteral("144")};
         QTest::newRow("discipline changed") << "1=10,3=1,5=1,6=100,6=101" << zeros;
         QTest::newRow("form of control without groups") << "1=10,3=1,5=1,6=101,8=2" << QStringList(5, QString());

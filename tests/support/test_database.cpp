@@ -1,7 +1,7 @@
 #include "test_database.h"
 
-#include "embedded_database.h"
-#include "md5.h"
+#include "data/embedded/embedded_database.h"
+#include "data/md5.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

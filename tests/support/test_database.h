@@ -1,7 +1,7 @@
 #pragma once
 
-#include "connection.h"
-#include "embedded_backend.h"
+#include "data/connection.h"
+#include "data/embedded/embedded_backend.h"
 
 #include <QObject>
 #include <QStringList>

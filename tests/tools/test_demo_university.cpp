@@ -1,5 +1,5 @@
+#include "data/sql.h"
 #include "demo_university.h"
-#include "sql.h"
 #include "test_database.h"
 
 #include <QtTest>

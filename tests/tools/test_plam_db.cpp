@@ -1,9 +1,9 @@
-#include "connection.h"
-#include "database_error.h"
-#include "embedded_backend.h"
-#include "md5.h"
-#include "settings_file.h"
-#include "sql.h"
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
+#include "data/md5.h"
+#include "data/settings_file.h"
+#include "data/sql.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "database_error.h"
+#include "data/database_error.h"
+#include "data/field.h"
+#include "data/md5.h"
+#include "data/sql.h"
 #include "demo_university.h"
-#include "field.h"
-#include "md5.h"
-#include "sql.h"
 #include "test_database.h"
 
 #include <QtTest>

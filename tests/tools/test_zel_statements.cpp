@@ -1,9 +1,9 @@
-#include "credit_data_module.h"
-#include "database_error.h"
+#include "data/credit_data_module.h"
+#include "data/database_error.h"
+#include "data/main_data_module.h"
+#include "data/md5.h"
+#include "data/sql.h"
 #include "demo_university.h"
-#include "main_data_module.h"
-#include "md5.h"
-#include "sql.h"
 #include "test_database.h"
 
 #include <QtTest>
@@ -470,13 +470,17 @@ private Q_SLOTS:
              QStringLiteral("id_type_chasov"), QStringLiteral("plan_fakt")},
             false);
 
-        for (int n = 1; n <= 4; ++n)
-            QVERIFY(!firstText(run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
-                                                  "id_report_url = ") +
-                                       QString::number(n),
-                                   {QStringLiteral("report_url")}),
-                               QStringLiteral("report_url"))
-                         .isEmpty());
+        // The demo names no report server: its four rows have empty addresses, so the program
+        // builds the reports itself.
+        for (int n = 1; n <= 4; ++n) {
+            const ResultSet address =
+                run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
+                                   "id_report_url = ") +
+                        QString::number(n),
+                    {QStringLiteral("report_url")});
+            QCOMPARE(address.rowCount(), 1);
+            QVERIFY(firstText(address, QStringLiteral("report_url")).isEmpty());
+        }
     }
 };
 

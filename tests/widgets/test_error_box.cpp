@@ -1,6 +1,6 @@
-#include "database_error.h"
-#include "error_box.h"
-#include "message_recorder.h"
+#include "data/database_error.h"
+#include "widgets/error_box.h"
+#include "widgets/message_recorder.h"
 
 #include <QPushButton>
 #include <QTimer>

@@ -1,7 +1,7 @@
+#include "data/query.h"
 #include "fixture_schema.h"
-#include "lookup_combo.h"
-#include "query.h"
 #include "test_database.h"
+#include "widgets/lookup_combo.h"
 
 #include <QAbstractItemView>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
-#include "message_recorder.h"
-#include "messages.h"
+#include "widgets/message_recorder.h"
+#include "widgets/messages.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
-#include "catalog.h"
+#include "data/embedded/catalog.h"
 
-#include "database_error.h"
+#include "data/database_error.h"
 
 #include <QRegularExpression>
 

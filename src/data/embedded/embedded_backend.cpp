@@ -1,8 +1,8 @@
-#include "embedded_backend.h"
+#include "data/embedded/embedded_backend.h"
 
-#include "database_error.h"
-#include "embedded_database.h"
-#include "md5.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_database.h"
+#include "data/md5.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -81,14 +82,37 @@ void raiseErrorFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_error(context, text.constData(), int(text.size()));
 }
 
+// The local date and time as text, composed once per second of the clock: a statement calls
+// these for every row it reads (the filling periods' view for each of its rows).
+struct ClockText
+{
+    std::time_t second = -1;
+    QByteArray now;   // yyyy-MM-dd HH:mm:ss
+    QByteArray today; // yyyy-MM-dd
+};
+
+const ClockText& clockText()
+{
+    thread_local ClockText clock;
+    const std::time_t second = std::time(nullptr);
+    if (second != clock.second) {
+        clock.second = second;
+        clock.now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        clock.today = clock.now.left(10);
+    }
+    return clock;
+}
+
 void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QByteArray& now = clockText().now;
+    sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
 void todayFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QByteArray& today = clockText().today;
+    sqlite3_result_text(context, today.constData(), int(today.size()), SQLITE_TRANSIENT);
 }
 
 // Reads ISO date or date-time text as the engine stores it, straight from its bytes.
@@ -315,6 +339,9 @@ bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wal
 ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
 {
     ResultSet result;
+    // The columns are read after the first step: a kept statement whose tables changed is
+    // prepared again by that step, and may return other columns than before.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     result.hasResult = columns > 0;
     result.columns.resize(columns);
@@ -339,8 +366,7 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
     for (int c = 0; c < columns; ++c)
         kinds[size_t(c)] = result.columns[c].kind;
     ValueColumn* data = result.data.data();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int c = 0; c < columns; ++c) {
             ValueColumn& column = data[c];
             const int storage = sqlite3_column_type(stmt, c);
@@ -519,6 +545,13 @@ EmbeddedBackend::EmbeddedBackend(sqlite3* db, Role role, QString login, QString 
 EmbeddedBackend::~EmbeddedBackend()
 {
     finalizeCache();
+    m_cache.clear();
+    finalizeProcedureStatements();
+    // Keeps the index statistics fresh for the tables this session used: the engine's own
+    // maintenance, bounded in work and never waiting for a lock another session holds.
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_exec(m_db, "PRAGMA analysis_limit=1000; PRAGMA optimize", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
 }
 
@@ -964,6 +997,8 @@ void EmbeddedBackend::fail(const QString& context) const
 
 void EmbeddedBackend::reloadCatalog()
 {
+    m_cache.clear();
+    finalizeProcedureStatements();
     m_catalog.clear();
     m_tableColumns.clear();
     m_columnTypes.clear();
@@ -1017,6 +1052,7 @@ TsqlAdapter::Context EmbeddedBackend::adapterContext()
 
 TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const QString& column)
 {
+    m_schemaConsulted = true;
     const QString key = table.toLower();
     auto it = m_columnTypes.find(key);
     if (it == m_columnTypes.end()) {
@@ -1043,7 +1079,29 @@ TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const 
 
 ResultSet EmbeddedBackend::execute(const QString& statement)
 {
-    const TsqlAdapter::Translation translation = TsqlAdapter::translate(statement, adapterContext());
+    // A text sent before runs its kept translation and prepared statement. A translation that
+    // read column types (date text in INSERT or UPDATE values) is not kept: it would outlive a
+    // change of those types made by another session.
+    StatementCache::Entry* entry = m_cache.find(statement);
+    if (!entry) {
+        m_schemaConsulted = false;
+        TsqlAdapter::Translation fresh = TsqlAdapter::translate(statement, adapterContext());
+        if (m_schemaConsulted) {
+            return runTranslation(fresh, nullptr);
+        }
+        entry = &m_cache.insert(statement, std::move(fresh));
+    }
+    try {
+        return runTranslation(entry->translation, entry);
+    } catch (...) {
+        // A failing statement is translated and prepared anew next time.
+        m_cache.evict(statement);
+        throw;
+    }
+}
+
+ResultSet EmbeddedBackend::runTranslation(const TsqlAdapter::Translation& translation, StatementCache::Entry* entry)
+{
     if (m_role == Role::Service) {
         const bool getUser = translation.kind == TsqlAdapter::Translation::Kind::Procedure &&
                              translation.call.name.compare(QLatin1String("GET_USER"), Qt::CaseInsensitive) == 0;
@@ -1056,18 +1114,53 @@ ResultSet EmbeddedBackend::execute(const QString& statement)
     }
     switch (translation.kind) {
     case TsqlAdapter::Translation::Kind::SetDateFormat:
-        m_dateFormat = translation.dateFormat;
+        if (m_dateFormat != translation.dateFormat) {
+            // Translations carry the date order they were made with.
+            const QString dateFormat = translation.dateFormat;
+            m_cache.clear();
+            m_dateFormat = dateFormat;
+        }
         return {};
     case TsqlAdapter::Translation::Kind::Procedure:
         return runProcedure(translation.call);
     case TsqlAdapter::Translation::Kind::Query:
         break;
     }
-    return runQuery(translation.sql);
+    return runQuery(translation.sql, entry);
 }
 
-ResultSet EmbeddedBackend::runQuery(const QString& sql)
+ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* entry)
 {
+    if (entry) {
+        if (!entry->stmt) {
+            const QByteArray text = utf8(sql);
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &entry->stmt,
+                                   &tail) != SQLITE_OK) {
+                sqlite3_finalize(entry->stmt);
+                entry->stmt = nullptr;
+                fail();
+            }
+            if (!onlyBlanks(tail))
+                throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
+            if (!entry->stmt)
+                return {};
+            entry->reprepares = sqlite3_stmt_status(entry->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        }
+        sqlite3_stmt* stmt = entry->stmt;
+        ResultSet result;
+        try {
+            result = collect(m_db, stmt);
+        } catch (...) {
+            sqlite3_reset(stmt);
+            throw;
+        }
+        sqlite3_reset(stmt);
+        // The engine prepared it again: the schema changed under this session.
+        if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != entry->reprepares)
+            forgetSchema();
+        return result;
+    }
     const QByteArray text = utf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -1231,22 +1324,35 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
     ResultSet result;
     m_inProcedure = true;
     startStatement();
+    // The body's statements are prepared as they are first reached and kept for the next call.
+    const QString key = procedure.name.toLower();
     try {
+        ProcedureStatements& prepared = m_procedureStatements[key];
         const QByteArray body = utf8(procedure.body);
-        const char* cursor = body.constData();
-        const char* end = cursor + body.size();
-        while (cursor < end) {
-            sqlite3_stmt* raw = nullptr;
-            const char* tail = nullptr;
-            m_denied.clear();
-            if (sqlite3_prepare_v2(m_db, cursor, int(end - cursor), &raw, &tail) != SQLITE_OK) {
-                sqlite3_finalize(raw);
-                fail(procedure.name);
+        size_t i = 0;
+        while (true) {
+            if (i == prepared.statements.size()) {
+                if (prepared.complete)
+                    break;
+                sqlite3_stmt* raw = nullptr;
+                const char* start = body.constData() + prepared.next;
+                const char* tail = nullptr;
+                m_denied.clear();
+                const int rc = sqlite3_prepare_v3(m_db, start, int(body.size() - prepared.next),
+                                                  SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+                if (rc != SQLITE_OK) {
+                    sqlite3_finalize(raw);
+                    fail(procedure.name);
+                }
+                prepared.next = tail - body.constData();
+                prepared.complete = prepared.next >= body.size();
+                if (!raw)
+                    continue; // blanks or a comment
+                prepared.statements.push_back(raw);
             }
-            StatementGuard guard{raw};
-            cursor = tail;
-            if (!raw)
-                continue; // blanks or a comment
+            sqlite3_stmt* raw = prepared.statements[i++];
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
             const int count = sqlite3_bind_parameter_count(raw);
             for (int p = 1; p <= count; ++p) {
                 const char* name = sqlite3_bind_parameter_name(raw, p);
@@ -1257,6 +1363,7 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
                 bindValue(m_db, raw, p, values[index]);
             }
             ResultSet statementResult = collect(m_db, raw, m_timeLimitMs);
+            sqlite3_reset(raw);
             if (statementResult.hasResult)
                 result = std::move(statementResult);
         }
@@ -1267,6 +1374,12 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
             fail();
         m_internal = false;
     } catch (...) {
+        // A failing procedure prepares its statements anew next time.
+        if (const auto it = m_procedureStatements.find(key); it != m_procedureStatements.end()) {
+            for (sqlite3_stmt* stmt : it->statements)
+                sqlite3_finalize(stmt);
+            m_procedureStatements.erase(it);
+        }
         m_inProcedure = false;
         endStatement();
         m_internal = true;
@@ -1392,8 +1505,25 @@ void EmbeddedBackend::executeScript(const QString& script)
         sqlite3_free(error);
         throw DatabaseError(message);
     }
+    forgetSchema();
+}
+
+// Drops everything read from the schema: after a change, statements are translated and
+// prepared again.
+void EmbeddedBackend::forgetSchema()
+{
     m_tableColumns.clear();
     m_columnTypes.clear();
+    m_cache.clear();
+    finalizeProcedureStatements();
+}
+
+void EmbeddedBackend::finalizeProcedureStatements()
+{
+    for (ProcedureStatements& procedure : m_procedureStatements)
+        for (sqlite3_stmt* stmt : procedure.statements)
+            sqlite3_finalize(stmt);
+    m_procedureStatements.clear();
 }
 
 void EmbeddedBackend::transaction(const std::function<void()>& work)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "backend.h"
-#include "catalog.h"
-#include "tsql_adapter.h"
+#include "data/backend.h"
+#include "data/embedded/catalog.h"
+#include "data/embedded/statement_cache.h"
+#include "data/embedded/tsql_adapter.h"
 
 #include <QHash>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -54,6 +56,11 @@ public:
         return TsqlAdapter::translate(statement, adapterContext());
     }
 
+    // Whether the session keeps this exact statement text from an earlier run (diagnostics, tests).
+    bool isCached(const QString& statement) const { return m_cache.contains(statement); }
+    // The engine's own handle (benchmarks run plain SQLite beside the adapter on it).
+    sqlite3* handle() const { return m_db; }
+
     Role role() const { return m_role; }
     // The sign-in user (zel_login) whose personal database login opened this session, 0 for none.
     qint64 userId() const { return m_userId; }
@@ -81,7 +88,10 @@ private:
     void loadTriggersAndViews();
     void checkLogin(const QString& login, const QString& password);
     void requireOwner(const char* what) const;
-    ResultSet runQuery(const QString& sql);
+    ResultSet runTranslation(const TsqlAdapter::Translation& translation, StatementCache::Entry* entry);
+    ResultSet runQuery(const QString& sql, StatementCache::Entry* entry);
+    void forgetSchema();
+    void finalizeProcedureStatements();
     ResultSet runProcedure(const TsqlAdapter::ProcedureCall& call);
     void bindProcedureArgument(sqlite3_stmt* stmt, int index, const QVariant& value);
     QVariant convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
@@ -118,4 +128,16 @@ private:
     bool m_scheduleRights = false;
     int m_timeLimitMs = 0; // per statement of a client, 0 for none
     qint64 m_deadline = 0; // steady-clock ms at which the running statement is stopped, 0 for none
+    // Client statements seen before: translation and prepared query, by exact text.
+    StatementCache m_cache{128};
+    bool m_schemaConsulted = false; // the translation being made read a table's column types
+    // The prepared statements of each catalog procedure's body (key: lower-case name), prepared
+    // as the procedure runs them; kept apart from client statements, as they pass other rights.
+    struct ProcedureStatements
+    {
+        std::vector<sqlite3_stmt*> statements;
+        qsizetype next = 0; // byte offset of the body text not prepared yet
+        bool complete = false;
+    };
+    QHash<QString, ProcedureStatements> m_procedureStatements;
 };

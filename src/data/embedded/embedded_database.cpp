@@ -1,7 +1,7 @@
-#include "embedded_database.h"
+#include "data/embedded/embedded_database.h"
 
-#include "database_error.h"
-#include "embedded_backend.h"
+#include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
 
 #include <QCryptographicHash>
 #include <QDir>

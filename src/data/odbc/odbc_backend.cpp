@@ -1,7 +1,7 @@
-#include "odbc_backend.h"
+#include "data/odbc/odbc_backend.h"
 
-#include "connection_parameters.h"
-#include "database_error.h"
+#include "data/connection_parameters.h"
+#include "data/database_error.h"
 
 #include <QByteArray>
 #include <QDate>

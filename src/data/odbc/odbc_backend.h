@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend.h"
+#include "data/backend.h"
 
 #include <QString>
 

@@ -1,9 +1,6 @@
-#include "group_check_list.h"
+#include "widgets/group_check_list.h"
 
-#include "main_data_module.h"
-
-#include <QGridLayout>
-#include <QLabel>
+#include "data/main_data_module.h"
 
 GroupCheckList::GroupCheckList(QWidget* parent) : QListWidget(parent)
 {
@@ -44,28 +41,12 @@ QList<int> GroupCheckList::checkedIndexes() const
     return result;
 }
 
-QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QString& caption, const char* name)
-{
-    auto* label = new QLabel(caption, dialog);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* value = new QLabel(dialog);
-    value->setObjectName(QString::fromLatin1(name));
-    QFont bold = value->font();
-    bold.setBold(true);
-    value->setFont(bold);
-    header->addWidget(label, row, 0);
-    header->addWidget(value, row, 1);
-    return value;
-}
-
 void loadGroupCheckList(GroupCheckList* list, QStringList& ids, const QString& statement, bool checked)
 {
     ids.clear();
     list->clear();
     Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(statement);
-    exec->open();
+    exec->reopen(statement);
     while (!exec->eof()) {
         list->addGroup(exec->fieldByName(QStringLiteral("p20")).asString(), checked);
         ids << exec->fieldByName(QStringLiteral("id_group")).asString();
@@ -78,9 +59,7 @@ void loadGroupNames(QListWidget* list, const QString& statement)
 {
     list->clear();
     Query* exec = DM->ADOQ_Exec;
-    exec->close();
-    exec->setSql(statement);
-    exec->open();
+    exec->reopen(statement);
     while (!exec->eof()) {
         list->addItem(exec->fieldByName(QStringLiteral("p20")).asString());
         exec->next();

@@ -3,10 +3,7 @@
 #include <QListWidget>
 #include <QStringList>
 
-class QGridLayout;
-class QLabel;
-
-// The check list of groups in the group and stream dialogs: one item per group name, each
+// The check list of groups in the group and stream dialogs of both load windows: one item per group name, each
 // with a check box.
 class GroupCheckList : public QListWidget
 {
@@ -21,10 +18,6 @@ public:
     // Positions of the ticked items, in list order.
     QList<int> checkedIndexes() const;
 };
-
-// A header line of the stream dialogs: a right-aligned caption and a bold value label (named
-// after its component) in a row of the grid layout. Returns the value label.
-QLabel* addHeaderLine(QWidget* dialog, QGridLayout* header, int row, const QString& caption, const char* name);
 
 // Runs a statement of groups (columns id_group and p20) on the scratch query and rebuilds the
 // check list from it, each item ticked or not, with the groups' keys in ids, item for item.
