@@ -8,7 +8,6 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
-#include "elective_load/russian_number.h"
 #include "elective_load/stream_window.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
@@ -597,7 +596,7 @@ void TForm10::DBLookupComboboxEh5Change()
                  discipline + QStringLiteral(", @id_examination =") + control + QStringLiteral(", @kredit=") + credits +
                  QStringLiteral(", @id_f_educ =") + form + QStringLiteral(", @isSelect =1"));
     const auto first = [exec](const char* name) {
-        return exec->rowCount() > 0 ? russianNumber(exec->value(0, exec->fieldIndex(QString::fromLatin1(name))))
+        return exec->rowCount() > 0 ? Field::displayText(exec->value(0, exec->fieldIndex(QString::fromLatin1(name))))
                                     : QString();
     };
     RzLabel14->setText(first("p51"));

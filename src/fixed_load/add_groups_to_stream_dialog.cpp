@@ -19,26 +19,11 @@
 #include <QVBoxLayout>
 
 TForm5::TForm5(TForm1* loadWindow, QWidget* parent)
-    : ModalDialog(QStringLiteral("Form5"), QStringLiteral("Добавить группы"), parent), m_loadWindow(loadWindow)
+    : StreamDialog(QStringLiteral("Form5"), QStringLiteral("Добавить группы"), loadWindow, parent)
 {
     resize(640, 520);
+    RzLabel12 = addHeaderLine(header(), 5, QStringLiteral("Лекционных часов:"), "RzLabel12");
 
-    auto* header = new QGridLayout;
-    header->setColumnStretch(1, 1);
-    const auto pair = [this, header](int row, const QString& caption, const char* name) {
-        return addHeaderLine(header, row, caption, name);
-    };
-    RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
-    RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
-    RzLabel6 = pair(2, QStringLiteral("Факультет:"), "RzLabel6");
-    RzLabel8 = pair(3, QStringLiteral("Дисциплина:"), "RzLabel8");
-    RzLabel10 = pair(4, QStringLiteral("Преподаватель:"), "RzLabel10");
-    RzLabel12 = pair(5, QStringLiteral("Лекционных часов:"), "RzLabel12");
-
-    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckListBox1 = new GroupCheckList(this);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     RzBitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QStringLiteral("Добавить"), this);
@@ -64,39 +49,26 @@ TForm5::TForm5(TForm1* loadWindow, QWidget* parent)
     lists->addLayout(middle);
     lists->addLayout(right, 1);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(header);
+    layout->addLayout(header());
     layout->addLayout(lists, 1);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TForm5::RzBitBtn1Click);
     connect(RzBitBtn9, &QPushButton::clicked, this, &TForm5::RzBitBtn9Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
 }
 
 void TForm5::FormShow()
 {
-    TForm1* w = m_loadWindow;
     // SP_Group_all and PLAM.id_educ_sh both take a curriculum line: the chosen group's, which
     // is the line of every row the grid shows.
-    m_line = w->chosenGroupEducSh();
-    m_educSh = w->rowSqlValue(QStringLiteral("id_educ_sh"));
-    m_teacher = w->rowSqlValue(QStringLiteral("id_teacher"));
-
-    RzLabel2->setText(w->DBLookupComboboxEh1->text());
-    RzLabel4->setText(w->DBLookupComboboxEh2->text() + QStringLiteral("     ") + w->DBLookupComboboxEh4->text());
-    RzLabel6->setText(w->DBLookupComboboxEh5->text());
-    RzLabel8->setText(w->DBLookupComboboxEh6->text());
-    RzLabel10->setText(w->rowText(QStringLiteral("tfio")));
-    RzLabel12->setText(w->rowText(QStringLiteral("n_lk")));
+    readLoadWindow();
+    RzLabel12->setText(m_loadWindow->rowText(QStringLiteral("n_lk")));
     RzBitBtn9Click();
 }
 
 void TForm5::RzBitBtn9Click()
 {
-    loadGroupCheckList(CheckListBox1, GroupsFromList,
-                       QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") + m_line +
-                           QStringLiteral(" ,@id_teacher=") + m_teacher,
-                       true);
-    CheckBox1->setChecked(true);
+    loadGroups(QStringLiteral("EXEC [dbo].[SP_Group_all]  @id_educ_sh =") + m_line + QStringLiteral(" ,@id_teacher=") +
+               m_teacher);
 
     loadGroupNames(ListBox1,
                    QStringLiteral("SELECT dbo.PLAM.id_group, dbo.[group].p20 FROM dbo.PLAM INNER JOIN dbo.[group] ON "
@@ -119,9 +91,4 @@ void TForm5::RzBitBtn1Click()
         DM->ADOQ_Exec->execute();
     }
     RzBitBtn9Click();
-}
-
-void TForm5::CheckBox1Click()
-{
-    CheckListBox1->setAllChecked(CheckBox1->isChecked());
 }

@@ -21,25 +21,10 @@
 #include <QVBoxLayout>
 
 TForm6::TForm6(TForm1* loadWindow, QWidget* parent)
-    : ModalDialog(QStringLiteral("Form6"), QStringLiteral("Изменить лекционные часы"), parent), m_loadWindow(loadWindow)
+    : StreamDialog(QStringLiteral("Form6"), QStringLiteral("Изменить лекционные часы"), loadWindow, parent)
 {
     resize(560, 500);
 
-    auto* header = new QGridLayout;
-    header->setColumnStretch(1, 1);
-    const auto pair = [this, header](int row, const QString& caption, const char* name) {
-        return addHeaderLine(header, row, caption, name);
-    };
-    RzLabel2 = pair(0, QStringLiteral("Кафедра:"), "RzLabel2");
-    RzLabel4 = pair(1, QStringLiteral("Уч. год:"), "RzLabel4");
-    RzLabel6 = pair(2, QStringLiteral("Факультет:"), "RzLabel6");
-    RzLabel8 = pair(3, QStringLiteral("Дисциплина:"), "RzLabel8");
-    RzLabel10 = pair(4, QStringLiteral("Преподаватель:"), "RzLabel10");
-
-    CheckBox1 = new QCheckBox(QStringLiteral("Выбрать все группы"), this);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckListBox1 = new GroupCheckList(this);
-    CheckListBox1->setObjectName(QStringLiteral("CheckListBox1"));
     RzEdit1 = new QLineEdit(this);
     RzEdit1->setObjectName(QStringLiteral("RzEdit1"));
     RzEdit1->setReadOnly(true);
@@ -66,11 +51,10 @@ TForm6::TForm6(TForm1* loadWindow, QWidget* parent)
     lists->addLayout(left, 1);
     lists->addLayout(hours);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(header);
+    layout->addLayout(header());
     layout->addLayout(lists, 1);
 
     connect(RzBitBtn6, &QPushButton::clicked, this, &TForm6::RzBitBtn6Click);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TForm6::CheckBox1Click);
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event)
@@ -110,17 +94,8 @@ bool TForm6::RzEdit2KeyPress(QChar key) const
 
 void TForm6::FormShow()
 {
-    TForm1* w = m_loadWindow;
-    m_line = w->chosenGroupEducSh();
-    m_educSh = w->rowSqlValue(QStringLiteral("id_educ_sh"));
-    m_teacher = w->rowSqlValue(QStringLiteral("id_teacher"));
-
-    RzLabel2->setText(w->DBLookupComboboxEh1->text());
-    RzLabel4->setText(w->DBLookupComboboxEh2->text() + QStringLiteral("     ") + w->DBLookupComboboxEh4->text());
-    RzLabel6->setText(w->DBLookupComboboxEh5->text());
-    RzLabel8->setText(w->DBLookupComboboxEh6->text());
-    RzLabel10->setText(w->rowText(QStringLiteral("tfio")));
-    RzEdit1->setText(w->rowText(QStringLiteral("n_lk")));
+    readLoadWindow();
+    RzEdit1->setText(m_loadWindow->rowText(QStringLiteral("n_lk")));
 
     // A row without lecture hours shares its lecture with the teacher's rows that have none
     // either (an empty value counts as 0).
@@ -128,14 +103,10 @@ void TForm6::FormShow()
     const QString sameLectures = lectures.isNull()
                                      ? QStringLiteral(" AND ISNULL(PLAM.n_lk, 0)=0")
                                      : QStringLiteral(" AND PLAM.n_lk=") + Sql::number(lectures.asFloat());
-    loadGroupCheckList(
-        CheckListBox1, GroupsFromList,
-        QStringLiteral("SELECT PLAM.id_educ_sh, PLAM.id_teacher, PLAM.id_group, [group].p20, PLAM.n_lk FROM "
-                       "PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE "
-                       "PLAM.id_educ_sh =") +
-            m_line + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + sameLectures,
-        true);
-    CheckBox1->setChecked(true);
+    loadGroups(QStringLiteral("SELECT PLAM.id_educ_sh, PLAM.id_teacher, PLAM.id_group, [group].p20, PLAM.n_lk FROM "
+                              "PLAM INNER JOIN [group] ON PLAM.id_group = [group].id_group WHERE "
+                              "PLAM.id_educ_sh =") +
+               m_line + QStringLiteral(" AND PLAM.id_teacher =") + m_teacher + sameLectures);
 }
 
 void TForm6::RzBitBtn6Click()
@@ -159,9 +130,4 @@ void TForm6::RzBitBtn6Click()
     }
     RzEdit1->setText(RzEdit2->text());
     m_loadWindow->RzBitBtn4Click();
-}
-
-void TForm6::CheckBox1Click()
-{
-    CheckListBox1->setAllChecked(CheckBox1->isChecked());
 }

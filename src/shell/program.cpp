@@ -4,14 +4,17 @@
 #include "data/main_data_module.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
+#include "shell/translations.h"
 
 #include <QApplication>
+#include <QScreen>
 
 int runProgram(const ProgramSetup& setup)
 {
     // The application title (the sign-in's message boxes carry it).
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
+    installRussianTranslations();
 
     DM = new TDM;
     if (!setup.dataDirectory.isEmpty())
@@ -25,6 +28,10 @@ int runProgram(const ProgramSetup& setup)
     // A cancelled sign-in ends the program before the main window is ever shown.
     if (Form4->FormCreate()) {
         DM2 = new TDM2(DM);
+        // Where nothing maximizes the window (no window manager), it still takes the screen's
+        // free area rather than its own small default size.
+        if (const QScreen* screen = Form4->screen())
+            Form4->setGeometry(screen->availableGeometry());
         Form4->showMaximized();
         exitCode = QApplication::exec();
     }

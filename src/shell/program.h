@@ -18,7 +18,7 @@ struct ProgramSetup
     std::function<void(TDM*)> dataModuleCreated;
 };
 
-// The program block: the application title, the main data module, the main window with the
-// sign-in run by its creation, the credit data module and the message loop. Returns the
-// program's exit code. The application object must exist.
+// The program block: the application title, Qt's Russian translations, the main data module,
+// the main window with the sign-in run by its creation, the credit data module and the message
+// loop. Returns the program's exit code. The application object must exist.
 int runProgram(const ProgramSetup& setup = ProgramSetup());

@@ -101,6 +101,7 @@ private:
     QVector<int> m_baseWidths;
     bool m_fit = true;
     bool m_fitting = false;
+    bool m_refusedPress = false; // a mouse press was dropped for refused text in a cell editor
 };
 
 // The first column, in column order, whose field is bound (the grid's dataset has a field of that

@@ -96,7 +96,7 @@ void LookupCombo::setList(Query* list, const QString& keyField, const QString& s
                 return;
             const QSignalBlocker blocker(this);
             if (fieldIndex == m_list->fieldIndex(m_shownField))
-                setItemText(row, Field::textOf(m_list->value(row, fieldIndex)));
+                setItemText(row, Field::displayText(m_list->value(row, fieldIndex)));
             else if (fieldIndex == m_list->fieldIndex(m_keyField))
                 setItemData(row, m_list->value(row, fieldIndex));
             showKey();
@@ -197,7 +197,7 @@ void LookupCombo::rebuildItems(bool locateKey)
             QList<QStandardItem*> rows;
             rows.reserve(m_list->rowCount());
             for (int row = 0; row < m_list->rowCount(); ++row) {
-                auto* item = new QStandardItem(Field::textOf(m_list->value(row, shownIndex)));
+                auto* item = new QStandardItem(Field::displayText(m_list->value(row, shownIndex)));
                 item->setData(m_list->value(row, keyIndex), Qt::UserRole);
                 if (m_itemHeight > 0)
                     item->setData(QSize(1, m_itemHeight), Qt::SizeHintRole);
