@@ -55,10 +55,13 @@ INSERT INTO PLAMDop (id_a_year, id_ws, id_kassa, id_kafedra, id_teacher, hour, f
     (1, 1, 1, 10, 1, 12, 'Руководство кружком', 1, 1, 0),
     (1, 1, 2, 10, 2, 6, 'Кураторство', 2, 2, 1);
 INSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (1, 10), (2, 10), (2, 11);
+-- Login 1 may set the filling schedule (entry 29 of the program list).
+INSERT INTO zel_login_prog (id_zel_login, id_prog_list, securitys) VALUES (1, 29, 1);
 )SQL");
 }
 
-// The program on the fixture university, signed in as login 1 ("zaved", department 10) or 2.
+// The program on the fixture university, signed in as login 1 ("zaved", department 10, with the
+// schedule right) or 2.
 class Environment : public ProgramFixture
 {
 public:

@@ -133,7 +133,7 @@ private Q_SLOTS:
         QCOMPARE(rows()->fieldByName(QStringLiteral("vsegoChasov")).asFloat(), 6.5); // 2 + 1.5 (gr_kons) + 3
         QCOMPARE(rows()->fieldByName(QStringLiteral("plan_fakt_st")).asString(), QStringLiteral("План"));
         QCOMPARE(rows()->fieldByName(QStringLiteral("TypeChasov")).asString(), QStringLiteral("Основные"));
-        QCOMPARE(m_form->DBGridEh1->footerText(column("vsegoChasov")), QStringLiteral("6.5"));
+        QCOMPARE(m_form->DBGridEh1->footerText(column("vsegoChasov")), QStringLiteral("6,5"));
     }
 
     // A stream whose row is missing (deleted by another user meanwhile) leaves an empty grid.

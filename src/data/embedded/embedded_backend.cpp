@@ -1140,6 +1140,7 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* e
         if (!entry->stmt) {
             const QByteArray text = utf8(sql);
             const char* tail = nullptr;
+            m_denied.clear();
             if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &entry->stmt,
                                    &tail) != SQLITE_OK) {
                 sqlite3_finalize(entry->stmt);
@@ -1154,12 +1155,16 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* e
         }
         sqlite3_stmt* stmt = entry->stmt;
         ResultSet result;
+        // A kept statement runs under the same time limit as a new one.
+        startStatement();
         try {
-            result = collect(m_db, stmt);
+            result = collect(m_db, stmt, m_timeLimitMs);
         } catch (...) {
+            endStatement();
             sqlite3_reset(stmt);
             throw;
         }
+        endStatement();
         sqlite3_reset(stmt);
         // The engine prepared it again: the schema changed under this session.
         if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != entry->reprepares)
