@@ -2,16 +2,39 @@
 
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
+#include "data/statement_trace.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+ProgramSetup ProgramSetup::fromArguments(const QStringList& arguments)
+{
+    ProgramSetup setup;
+    QString traceFile;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--trace-sql") && i + 1 < arguments.size())
+            traceFile = arguments[++i];
+        else if (arguments[i].startsWith(QLatin1String("--trace-sql=")))
+            traceFile = arguments[i].mid(int(qstrlen("--trace-sql=")));
+    }
+    setup.traceFile = StatementTrace::requestedFile(traceFile);
+    return setup;
+}
 
 int runProgram(const ProgramSetup& setup)
 {
     // The application title (the sign-in's message boxes carry it).
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
+
+    if (const QString reason = StatementTrace::start(setup.traceFile); !reason.isEmpty())
+        Messages::show(QStringLiteral("Не удается записать журнал запросов %1: %2.\nПрограмма работает без журнала.")
+                           .arg(QDir::toNativeSeparators(QFileInfo(setup.traceFile).absoluteFilePath()), reason),
+                       QStringLiteral("PLAM"), Messages::Icon::Warning, Messages::Ok);
 
     DM = new TDM;
     if (!setup.dataDirectory.isEmpty())
@@ -35,5 +58,6 @@ int runProgram(const ProgramSetup& setup)
     DM2 = nullptr;
     delete DM;
     DM = nullptr;
+    StatementTrace::stop();
     return exitCode;
 }
