@@ -44,6 +44,9 @@ int runProgram(const ProgramSetup& setup)
 
     Form4 = new TForm4;
     Form4->signInEnvironment = setup.signIn;
+    // A data directory given keeps the database there, wherever the settings file is.
+    if (!setup.dataDirectory.isEmpty())
+        Form4->signInEnvironment.databaseBesideSettings = false;
     int exitCode = 0;
     // A cancelled sign-in ends the program before the main window is ever shown.
     if (Form4->FormCreate()) {
