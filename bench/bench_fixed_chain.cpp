@@ -254,9 +254,27 @@ int main(int argc, char** argv)
                 withTrace += median(step.traced);
             }
         }
-        if (withTrace > 0)
+        if (withTrace > 0) {
             std::printf("whole chain: handlers %.3f ms, traced %.3f ms, %+.1f%%\n", plain, withTrace,
                         (withTrace / plain - 1) * 100);
+            // The trace's own cost per statement (timing, masking, one record written), apart
+            // from the noise of the whole chain.
+            constexpr int kRecords = 20000;
+            StatementTrace::start(traceFile);
+            const QString statement = steps.back().statements.value(0);
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < kRecords; ++i)
+                StatementTrace::active()->run(statement, [] { return 1; });
+            const double perRecord = t.nsecsElapsed() / 1e3 / kRecords;
+            StatementTrace::stop();
+            qsizetype statements = 0;
+            for (const Step& step : steps)
+                statements += step.statements.size();
+            std::printf("trace cost: %.2f us a statement, %lld statements a chain: %.3f ms, %.2f%% of the chain\n",
+                        perRecord, static_cast<long long>(statements), perRecord * double(statements) / 1e3,
+                        perRecord * double(statements) / 1e3 / plain * 100);
+        }
         form.FormClose();
     }
     delete Form4;
