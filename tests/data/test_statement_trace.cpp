@@ -96,7 +96,8 @@ private Q_SLOTS:
             connection->executeWithParameters(QStringLiteral("UPDATE [Kafedra] SET [f1] = ? WHERE [id_kafedra] = ?"),
                                               {QStringLiteral("В\n"), 2}),
             1);
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, connection->execute(QStringLiteral("SELECT no_such_column FROM Kafedra")));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 connection->execute(QStringLiteral("SELECT no_such_column FROM Kafedra")));
         connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
 
         const QList<QJsonObject> lines = records();
