@@ -1,11 +1,14 @@
 // Every statement of the selection chains on the large benchmark university (plam-db init
-// --scale), timed one by one: the slowest must stay under 20 ms.
+// --scale), timed one by one against plain SQLite running what the engine runs for it
+// (prepare, bind, step, read every column), interleaved: the slowest must stay under 20 ms.
+// The load rows statement reads a group given 200 load rows.
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
 #include "data/sql.h"
 #include "demo_university.h"
+#include "plain_sqlite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,8 +24,10 @@ struct Timing
 {
     QString name;
     double ms;
+    double plainMs;
     int rows;
-    double translateMs;
+    double translateMs; // the adapter's translation of a text not seen before
+    double lookupMs;    // finding the kept translation of a text seen before
 };
 
 } // namespace
@@ -55,16 +60,30 @@ int main(int argc, char** argv)
     std::vector<Timing> timings;
     // A second session on the same file, to time the adapter's translation alone.
     const auto translator = EmbeddedBackend::open(path, QStringLiteral("bench"), QStringLiteral("bench"));
+    translator->execute(QStringLiteral("SET DATEFORMAT dmy"));
+    PlainSqlite plain(path);
+    const auto medianOf = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
     const auto run = [&](const QString& name, const QString& statement) {
-        std::vector<double> times;
+        std::vector<double> times, plainTimes;
         ResultSet result;
-        for (int i = 0; i < 7; ++i) {
+        const std::vector<PlainSqlite::Work> work = plain.plan(*translator, {statement});
+        const QStringList scans = plain.fullScans(work);
+        if (!scans.isEmpty())
+            std::printf("  whole-table steps of %s: %s\n", qPrintable(name),
+                        qPrintable(scans.join(QLatin1String("; "))));
+        for (int i = 0; i < 15; ++i) {
+            if (i % 2 == 1)
+                plainTimes.push_back(plain.run(work));
             QElapsedTimer t;
             t.start();
             result = c.execute(statement);
             times.push_back(t.nsecsElapsed() / 1e6);
+            if (i % 2 == 0)
+                plainTimes.push_back(plain.run(work));
         }
-        std::sort(times.begin(), times.end());
         std::vector<double> translations;
         for (int i = 0; i < 51; ++i) {
             QElapsedTimer t;
@@ -72,8 +91,17 @@ int main(int argc, char** argv)
             translator->translate(statement);
             translations.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::sort(translations.begin(), translations.end());
-        timings.push_back({name, times[times.size() / 2], result.rowCount(), translations[translations.size() / 2]});
+        translator->execute(statement);
+        std::vector<double> lookups;
+        for (int i = 0; i < 51; ++i) {
+            QElapsedTimer t;
+            t.start();
+            if (!translator->isCached(statement))
+                std::printf("not kept: %s\n", qPrintable(name));
+            lookups.push_back(t.nsecsElapsed() / 1e6);
+        }
+        timings.push_back({name, medianOf(times), medianOf(plainTimes), result.rowCount(), medianOf(translations),
+                           medianOf(lookups)});
         return result;
     };
     const auto text = [](const ResultSet& r, const char* column, int row = 0) {
@@ -141,6 +169,27 @@ int main(int argc, char** argv)
                     QStringLiteral(", @id_discipline =") + d + QStringLiteral(", @Krdt =") + kr +
                     QStringLiteral(", @id_examination =") + e);
         const QString g = text(groups, "id_group"), es = text(groups, "id_educ_sh");
+        // The group is given 200 load rows, as in the fixed chain's benchmark.
+        const QStringList teachers = [&] {
+            QStringList ids;
+            const ResultSet r =
+                owner->execute(QStringLiteral("SELECT id_teacher FROM ZELTeacher WHERE id_kafedra = ") + k);
+            for (int i = 0; i < r.rowCount(); ++i)
+                ids << text(r, "id_teacher", i);
+            return ids;
+        }();
+        const int existing = text(owner->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM WHERE id_educ_sh = ") +
+                                                 es + QStringLiteral(" AND id_group = ") + g),
+                                  "n")
+                                 .toInt();
+        owner->transaction([&] {
+            for (int i = existing; i < 200; ++i)
+                owner->executeWithParameters(
+                    QStringLiteral("INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, n_lk, n_lb, n_pr, irs, "
+                                   "plan_fakt, id_type_chasov, Vedomost) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, 0)"),
+                    {es.toInt(), teachers.isEmpty() ? QVariant() : QVariant(teachers[i % teachers.size()].toInt()),
+                     g.toInt(), double(i % 36), i % 3 ? QVariant(18.5) : QVariant(), 8.0, 0.5, i % 2});
+        });
         run(QStringLiteral("planned students"),
             QStringLiteral(
                 "SELECT dbo.PLAM_gr_kolst.kol_b , dbo.PLAM_gr_kolst.kol_k, "
@@ -250,18 +299,25 @@ int main(int argc, char** argv)
                                                QStringLiteral(" and id_kassa =1 and id_kafedra = ") + k);
 
     std::sort(timings.begin(), timings.end(), [](const Timing& a, const Timing& b) { return a.ms > b.ms; });
-    std::printf("statement (median of 7 runs), slowest first; the translation's share of its time:\n");
-    double statementMs = 0, translateMs = 0, worstShare = 0;
+    std::printf("statement against plain SQLite (median of 15 interleaved runs), slowest first; the adapter's "
+                "share of the statement's time, for a new text and for one seen before:\n");
+    double statementMs = 0, plainMs = 0, translateMs = 0, lookupMs = 0, worstShare = 0;
     for (const Timing& t : timings) {
-        std::printf("  %8.3f ms  %6d rows  translate %5.1f%%  %s\n", t.ms, t.rows, 100 * t.translateMs / t.ms,
+        std::printf("  %8.3f ms  plain %8.3f ms  ratio %5.2f  %6d rows  translate %5.1f%%  kept %4.1f%%  %s\n", t.ms,
+                    t.plainMs, t.ms / t.plainMs, t.rows, 100 * t.translateMs / t.ms, 100 * t.lookupMs / t.ms,
                     qPrintable(t.name));
         statementMs += t.ms;
+        plainMs += t.plainMs;
         translateMs += t.translateMs;
+        lookupMs += t.lookupMs;
         worstShare = std::max(worstShare, t.translateMs / t.ms);
     }
+    std::printf("all statements: %.3f ms against plain %.3f ms, ratio %.2f\n", statementMs, plainMs,
+                statementMs / plainMs);
     std::printf("slowest: %.3f ms (%s); target: none over 20 ms\n", timings.front().ms,
                 qPrintable(timings.front().name));
-    std::printf("translation: %.1f%% of the statements' whole time (largest share %.1f%%); target: under 5%%\n",
-                100 * translateMs / statementMs, 100 * worstShare);
+    std::printf("translation of new texts: %.1f%% of the statements' whole time (largest share %.1f%%); of texts "
+                "seen before: %.2f%%; target: under 5%%\n",
+                100 * translateMs / statementMs, 100 * worstShare, 100 * lookupMs / statementMs);
     return 0;
 }

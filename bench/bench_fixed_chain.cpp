@@ -1,7 +1,9 @@
 // The selection chain of the fixed-discipline load window on the large benchmark university
-// (plam-db init --scale): each change handler's wall time against the raw time of the
-// statements it sends, sent straight through a second Connection, side by side in one run.
-// The group step opens a group with 200 load rows. Target: at most 1.25 times the raw time.
+// (plam-db init --scale): each change handler's wall time against plain SQLite running the
+// statements the engine runs for what the handler sends (prepare, bind, step, read every
+// column), interleaved in one process; the time of the same texts sent through a second
+// Connection is shown beside it. The group step opens a group with 200 load rows.
+// Target: at most 1.25 times plain SQLite.
 // Where a handler opens the next list's drop-down (the single-entry pick), the time the window
 // system takes to show it is also given apart, and the ratio without it.
 // With PLAM_SQL_TRACE naming a file, every other pair of runs has the statement trace on (the
@@ -16,6 +18,7 @@
 #include "data/statement_trace.h"
 #include "demo_university.h"
 #include "fixed_load/load_window.h"
+#include "plain_sqlite.h"
 #include "shell/main_window.h"
 #include "widgets/lookup_combo.h"
 
@@ -63,6 +66,8 @@ struct Step
     std::vector<double> dropDown; // of the handler's time, opening a drop-down list
     std::vector<double> raw;
     std::vector<double> traced; // the handler with the statement trace on
+    std::vector<double> plain;
+    std::vector<PlainSqlite::Work> work;
     int pickedBySelf = 0;
 };
 
@@ -151,6 +156,9 @@ int main(int argc, char** argv)
     raw.setConnectionText(connectionText);
     raw.open();
     raw.execute(QStringLiteral("SET DATEFORMAT dmy"));
+    PlainSqlite plain(path);
+    const auto planner = EmbeddedBackend::open(path, QStringLiteral("bench"), QStringLiteral("bench"));
+    planner->execute(QStringLiteral("SET DATEFORMAT dmy"));
 
     Form4 = new TForm4;
     Form4->id_zel_user = user.toInt();
@@ -183,13 +191,13 @@ int main(int argc, char** argv)
             QObject::connect(combo, &LookupCombo::droppedDown, [&] { dropNs += clock.nsecsElapsed() - dropStart; });
         }
         std::vector<Step> steps = {
-            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, {}, {}, 0},
-            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, {}, {}, 0},
-            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, {}, {}, 0},
-            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, {}, {}, 0},
-            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, {}, {}, 0},
-            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, {}, {}, 0},
-            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, {}, {}, 0},
+            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, {}, {}, {}, {}, 0},
         };
         const auto replay = [&](const QStringList& statements) {
             QElapsedTimer t;
@@ -210,8 +218,10 @@ int main(int argc, char** argv)
                 }
                 // Alternate which of the two goes first, so both see the same caches.
                 const bool rawFirst = run % 2 == 1 && !step.statements.isEmpty();
-                if (rawFirst)
+                if (rawFirst) {
+                    step.plain.push_back(plain.run(step.work));
                     step.raw.push_back(replay(step.statements));
+                }
                 sent.clear();
                 dropNs = 0;
                 if (traced && !StatementTrace::start(traceFile).isEmpty()) {
@@ -225,23 +235,31 @@ int main(int argc, char** argv)
                 StatementTrace::stop();
                 step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
-                if (step.statements.isEmpty())
+                if (step.statements.isEmpty()) {
                     step.statements = sent;
-                if (!rawFirst)
+                    step.work = plain.plan(*planner, sent);
+                }
+                if (!rawFirst) {
                     step.raw.push_back(replay(step.statements));
+                    step.plain.push_back(plain.run(step.work));
+                }
             }
         }
         std::printf("load rows of the group: %d\n", DM->ADOQ_PLAM->rowCount());
-        std::printf("handler against the raw statements it sends (median of %d runs, ms)\n", kRuns);
+        std::printf("handler against plain SQLite running its statements (median of %d runs, ms); the same texts "
+                    "through a second Connection beside it\n",
+                    kRuns);
         for (const Step& step : steps) {
             if (step.handler.empty()) {
                 std::printf("  %-18s chosen by the single-entry pick of the step above\n", step.name);
                 continue;
             }
-            const double h = median(step.handler), r = median(step.raw), d = median(step.dropDown);
-            std::printf("  %-18s handler %6.3f  raw %6.3f  ratio %.2f", step.name, h, r, r > 0 ? h / r : 0.0);
+            const double h = median(step.handler), p = median(step.plain), r = median(step.raw),
+                         d = median(step.dropDown);
+            std::printf("  %-18s handler %6.3f  plain %6.3f  ratio %.2f  | 2nd connection %6.3f (%.2f)", step.name, h,
+                        p, p > 0 ? h / p : 0.0, r, r > 0 ? h / r : 0.0);
             if (d > 0)
-                std::printf("  | drop-down %6.3f, without it %.2f", d, r > 0 ? (h - d) / r : 0.0);
+                std::printf("  | drop-down %6.3f, without it %.2f", d, p > 0 ? (h - d) / p : 0.0);
             std::printf("  (%lld statements)\n", static_cast<long long>(step.statements.size()));
             if (!step.traced.empty())
                 std::printf("  %-18s traced  %6.3f  %+.1f%% against the handler without the trace\n", "",

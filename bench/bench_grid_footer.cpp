@@ -2,7 +2,7 @@
 // side in one run: the model (typed text to the new footer sums) and the whole grid (the same
 // edit with the repaint it causes). Sums change by the edited cell's difference, so both sizes
 // should cost the same.
-#if __has_include("query_model.h")
+#if __has_include("widgets/query_model.h")
 
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"

@@ -490,12 +490,11 @@ void Generator::referenceData()
     Insert setting(m_owner, "VuzDefaults", {"id_vuz_defaults", "id_field", "name"});
     setting({60, 1, text("Должности ППС по формам обучения")});
 
+    // The four report rows are there with empty addresses: without a report server the program
+    // builds the reports itself.
     Insert report(m_owner, "Report_url", {"id_report_url", "report_prog", "report_url"});
-    const char* const reports[] = {"pps_1_1", "ZEL7", "sv_plam_2", "plam_educ_sh_RS"};
-    for (int r = 0; r < 4; ++r)
-        report({r + 1, QStringLiteral("kafedra"),
-                QStringLiteral("http://reports.example/ReportServer?/kafedra/%1&rs:Command=Render")
-                    .arg(QLatin1String(reports[r]))});
+    for (int r = 1; r <= 4; ++r)
+        report({r, QStringLiteral("kafedra"), QStringLiteral("")});
 
     // Grid columns: some renamed, a few hidden, and one row for a field no grid shows.
     Insert element(m_owner, "plam_elements",
@@ -1052,5 +1051,8 @@ DemoSummary fillDemoUniversity(EmbeddedBackend& owner, const DemoOptions& option
         Generator generator(owner, options);
         summary = generator.run();
     });
+    // Index statistics of the filled tables, so that the engine picks the narrow index for
+    // each statement from the start.
+    owner.executeScript(QStringLiteral("ANALYZE"));
     return summary;
 }

@@ -11,6 +11,7 @@
 #include "demo_university.h"
 #include "sign_in_users.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -133,9 +134,13 @@ int init(const QStringList& arguments)
 
     QElapsedTimer timer;
     timer.start();
+    // The database is built under a temporary name and renamed when it is complete, so an
+    // interrupted init leaves no half-made ZEL.db behind (only a stray temporary file).
+    const QString building = QStringLiteral("%1.%2.new").arg(database).arg(QCoreApplication::applicationPid());
     bool created = false;
+    bool renamed = false;
     try {
-        auto owner = EmbeddedDatabase::create(database);
+        auto owner = EmbeddedDatabase::create(building);
         created = true;
         const QString servicePassword = randomPassword(kServicePasswordLength);
         EmbeddedDatabase::setLogin(*owner, kServiceLogin, servicePassword, true);
@@ -148,6 +153,10 @@ int init(const QStringList& arguments)
         }
         owner.reset();
         const qint64 elapsed = timer.elapsed();
+        if (QFileInfo::exists(database) || !QFile::rename(building, database))
+            throw DatabaseError(
+                QStringLiteral("cannot move the new database %1 to %2").arg(shown(building), shown(database)));
+        renamed = true;
 
         SettingsFile settings;
         settings.serviceLogin = kServiceLogin;
@@ -163,6 +172,8 @@ int init(const QStringList& arguments)
             printDemoSummary(summary, scale, elapsed, password, passwordGiven);
     } catch (...) {
         if (created)
+            removeDatabaseFiles(building);
+        if (renamed)
             removeDatabaseFiles(database);
         throw;
     }

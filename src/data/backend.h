@@ -34,4 +34,10 @@ public:
 
     // Columns of a table or view, in order; empty when there is no such object.
     virtual QVector<TableColumn> tableColumns(const QString& table) = 0;
+
+    // A transaction of the connection: every statement between begin and commit or rollback
+    // takes effect together or not at all. Transactions do not nest.
+    virtual void beginTransaction() = 0;
+    virtual void commitTransaction() = 0;
+    virtual void rollbackTransaction() = 0;
 };

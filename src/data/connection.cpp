@@ -45,7 +45,8 @@ void Connection::close()
 {
     if (!m_backend)
         return;
-    m_backend.reset();
+    m_backend.reset(); // the database rolls back a transaction left open
+    m_inTransaction = false;
     m_tableColumns.clear();
     m_parameters = ConnectionParameters();
     Q_EMIT closed();
@@ -90,4 +91,54 @@ QVector<Backend::TableColumn> Connection::tableColumns(const QString& table)
     const auto columns = backend.tableColumns(table);
     m_tableColumns.insert(key, columns);
     return columns;
+}
+
+void Connection::beginTransaction()
+{
+    Backend& backend = requireOpen();
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("A transaction is already open on this connection."));
+    backend.beginTransaction();
+    m_inTransaction = true;
+}
+
+void Connection::commitTransaction()
+{
+    Backend& backend = requireOpen();
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("No transaction is open on this connection."));
+    backend.commitTransaction();
+    m_inTransaction = false;
+}
+
+void Connection::rollbackTransaction()
+{
+    Backend& backend = requireOpen();
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("No transaction is open on this connection."));
+    m_inTransaction = false;
+    backend.rollbackTransaction();
+}
+
+TransactionScope::TransactionScope(Connection* connection) : m_connection(connection)
+{
+    m_connection->beginTransaction();
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (!m_open || !m_connection->inTransaction())
+        return;
+    // Runs while an error is on its way to the user; a failing rollback must not replace it
+    // (the database drops the transaction with the connection at the latest).
+    try {
+        m_connection->rollbackTransaction();
+    } catch (const DatabaseError&) {
+    }
+}
+
+void TransactionScope::commit()
+{
+    m_connection->commitTransaction();
+    m_open = false;
 }

@@ -42,6 +42,13 @@ public:
     // Columns of a table or view (cached while the connection stays open).
     QVector<Backend::TableColumn> tableColumns(const QString& table);
 
+    // ADO's BeginTrans, CommitTrans and RollbackTrans: the statements in between form one unit.
+    // A transaction does not nest; closing the connection rolls an open one back.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction();
+    bool inTransaction() const { return m_inTransaction; }
+
     Backend* backend() const { return m_backend.get(); }
 
 Q_SIGNALS:
@@ -57,4 +64,22 @@ private:
     ConnectionParameters m_parameters;
     std::unique_ptr<Backend> m_backend;
     QHash<QString, QVector<Backend::TableColumn>> m_tableColumns;
+    bool m_inTransaction = false;
+};
+
+// A transaction for the length of a block: begun when created, rolled back when the block is
+// left (also by an exception) without commit().
+class TransactionScope
+{
+public:
+    explicit TransactionScope(Connection* connection);
+    ~TransactionScope();
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+
+    void commit();
+
+private:
+    Connection* m_connection;
+    bool m_open = true;
 };

@@ -143,3 +143,11 @@ QString Field::textOf(const QVariant& value)
         return value.toString();
     }
 }
+
+QString Field::displayText(const QVariant& value)
+{
+    QString text = textOf(value);
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        text.replace(QLatin1Char('.'), QLatin1Char(','));
+    return text;
+}

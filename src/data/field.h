@@ -69,6 +69,10 @@ public:
     // decimal, floats with a full stop and no trailing zeros, dates as dd.MM.yyyy (with
     // hh:mm:ss when the time is not midnight), booleans as True/False, null as "".
     static QString textOf(const QVariant& value);
+    // Text of a value as the user sees it in cells, footers, labels and dialogs: as textOf, but a
+    // number with a fraction has the decimal comma ("12,5"); Sql::parseUserNumber reads it back.
+    static QString displayText(const QVariant& value);
+    QString asDisplayText() const { return displayText(value()); }
 
 private:
     Query* m_query;

@@ -857,10 +857,15 @@ void Query::remove()
                 keys << i;
         }
     }
-    for (int i : keys.isEmpty() ? all : keys) {
+    // Like an update, a delete names the key and the values the row was read with, so a row
+    // that another user changed meanwhile is not deleted. Empty values are not compared: a
+    // row added here holds them where the table's defaults filled in a value.
+    for (int i : all) {
+        const bool key = keys.isEmpty() || keys.contains(i);
         const QVariant v = slot(m_current, m_fields[i].storage);
         if (v.isNull()) {
-            conditions << bracket(m_fields[i].def.name) + QStringLiteral(" IS NULL");
+            if (key)
+                conditions << bracket(m_fields[i].def.name) + QStringLiteral(" IS NULL");
         } else {
             conditions << bracket(m_fields[i].def.name) + QStringLiteral(" = ?");
             parameters << v;

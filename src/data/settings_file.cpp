@@ -8,6 +8,14 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 constexpr int kLoginOffset = 0;
@@ -86,10 +94,23 @@ SettingsFile SettingsFile::read(const QString& path)
     if (info.isDir())
         throw DatabaseError(
             QStringLiteral("The connection settings file %1 is a folder, not a file.").arg(shown(path)));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Opened without waiting and checked to be a regular file: a pipe or a device in its place
+    // would hold the program at start-up for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DatabaseError(QStringLiteral("Cannot read the connection settings file %1: %2.")
+                                .arg(shown(path), QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw DatabaseError(QStringLiteral("The connection settings file %1 is not a regular file.").arg(shown(path)));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw DatabaseError(
             QStringLiteral("Cannot read the connection settings file %1: %2.").arg(shown(path), file.errorString()));
+    }
     const QByteArray bytes = file.read(kSize);
     if (bytes.size() < kSize)
         throw DatabaseError(QStringLiteral("The connection settings file %1 is damaged: it holds %2 bytes, %3 are "

@@ -113,8 +113,8 @@ void TForm9::RzBitBtn1Click()
     QCoreApplication::processEvents();
     const QString user = Sql::text(userContext().ZEL_User);
     for (const int i : CheckListBox1->checkedIndexes()) {
-        // The workstation's short date and long time; the connection reads dates day-month-year.
-        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+        // The Russian date-and-time form; the connection reads dates day-month-year.
+        const QString now = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
         DM->ADOQ_Exec->close();
         DM->ADOQ_Exec->setSql(
             QStringLiteral(

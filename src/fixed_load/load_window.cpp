@@ -377,20 +377,7 @@ void TForm1::showStreamMenu(const QPoint& position)
 
 void TForm1::FormCreate()
 {
-    Query* elements = DM->ADOQ_plam_elements_full;
-    elements->open();
-    elements->first();
-    while (!elements->eof()) {
-        if (GridColumn* column =
-                FindColumnByFieldName(DBGridEh1, elements->fieldByName(QStringLiteral("r_element")).asString())) {
-            if (elements->fieldByName(QStringLiteral("visible")).asBoolean())
-                column->setTitle(elements->fieldByName(QStringLiteral("n_element")).asString());
-            else
-                column->setVisible(false);
-        }
-        elements->next();
-    }
-    elements->close();
+    applyColumnSettings(DBGridEh1, DM->ADOQ_plam_elements_full);
 }
 
 void TForm1::FormShow()
@@ -406,7 +393,8 @@ void TForm1::FormShow()
 
 bool TForm1::FormCloseQuery()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return false;
     Query* rows = DM->ADOQ_PLAM;
     if (rows->isEditing() && rows->isModified())
         rows->post();
@@ -449,8 +437,9 @@ void TForm1::fillCurriculumHourLabels()
 {
     Query* groups = DM->ADOQ_group;
     const auto first = [groups](const char* name) {
-        return groups->rowCount() > 0 ? Field::textOf(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
-                                      : QString();
+        return groups->rowCount() > 0
+                   ? Field::displayText(groups->value(0, groups->fieldIndex(QString::fromLatin1(name))))
+                   : QString();
     };
     RzLabel14->setText(first("p51"));
     RzLabel20->setText(first("p52"));
@@ -595,9 +584,9 @@ void TForm1::DBLookupComboboxEh7Change()
     DM->ADOQ_PLAM->close();
 
     Query* groups = DM->ADOQ_group;
-    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asString());
-    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asString());
-    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asString());
+    RzLabel24->setText(groups->fieldByName(QStringLiteral("b_st")).asDisplayText());
+    RzLabel25->setText(groups->fieldByName(QStringLiteral("k_st")).asDisplayText());
+    RzLabel26->setText(groups->fieldByName(QStringLiteral("all_st")).asDisplayText());
 
     const QString group = SelectionChain::key(DBLookupComboboxEh7);
     Query* exec = DM->ADOQ_Exec;
@@ -608,9 +597,9 @@ void TForm1::DBLookupComboboxEh7Change()
                                 "dbo.PLAM_gr_kolst.id_group = dbo.g_r_y.id_group WHERE dbo.g_r_y.id_a_year =") +
                  SelectionChain::key(DBLookupComboboxEh2) + QStringLiteral(" AND  dbo.PLAM_gr_kolst.id_group =") +
                  group);
-    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asString());
-    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asString());
-    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asString());
+    RzLabel30->setText(exec->fieldByName(QStringLiteral("kol_b")).asDisplayText());
+    RzLabel31->setText(exec->fieldByName(QStringLiteral("kol_k")).asDisplayText());
+    RzLabel32->setText(exec->fieldByName(QStringLiteral("kol_vsego_plan")).asDisplayText());
 
     DM->ADOQ_PLAM->reopen(QStringLiteral("Select * From plam Where id_educ_sh=") + chosenGroupEducSh() +
                           QStringLiteral(" AND id_group =") + group);
@@ -665,10 +654,10 @@ void TForm1::DBGridEh1DeleteButtonClick()
     Messages::information(QStringLiteral("Удалено"));
 }
 
-void TForm1::finishCellEditing()
+bool TForm1::finishCellEditing()
 {
-    if (auto* view = qobject_cast<GridView*>(DBGridEh1->view()))
-        view->closeOpenEditor(true);
+    auto* view = qobject_cast<GridView*>(DBGridEh1->view());
+    return !view || view->closeOpenEditor(true);
 }
 
 // --- Commands --------------------------------------------------------------------------------
@@ -678,14 +667,16 @@ void TForm1::RzBitBtn2Click()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return;
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     rows->insert();
     DBGridEh1->setFocus();
 }
 
 void TForm1::RzBitBtn7Click()
 {
-    finishCellEditing();
+    if (!finishCellEditing())
+        return;
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isEditing() || !rows->isModified())
         return;
@@ -715,8 +706,7 @@ void TForm1::RzBitBtn6Click()
         Messages::information(QStringLiteral("Нет записи для добавления"));
         return;
     }
-    finishCellEditing();
-    if (refusedAfterFillingPeriod())
+    if (!finishCellEditing() || refusedAfterFillingPeriod())
         return;
     TForm9 dialog(this);
     dialog.exec();
@@ -727,8 +717,7 @@ bool TForm1::readyForRowsDialog()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return false;
-    finishCellEditing();
-    return !refusedAfterFillingPeriod();
+    return finishCellEditing() && !refusedAfterFillingPeriod();
 }
 
 bool TForm1::refusedAfterFillingPeriod()
@@ -764,7 +753,7 @@ void TForm1::N1Click()
 
 QString TForm1::rowText(const QString& fieldName) const
 {
-    return DM->ADOQ_PLAM->fieldByName(fieldName).asString();
+    return DM->ADOQ_PLAM->fieldByName(fieldName).asDisplayText();
 }
 
 QString TForm1::rowSqlValue(const QString& fieldName) const

@@ -107,7 +107,9 @@ private:
     void pushLoadKeys();
     void setCurriculumHourLabels(const QString& text);
     void fillCurriculumHourLabels();
-    void finishCellEditing();
+    // Writes the cell being edited into the row; false (the editor stays with its hint) when the
+    // cell cannot take its text.
+    bool finishCellEditing();
     // Whether there are load rows for a dialog about them; the cell being edited is finished first.
     bool readyForRowsDialog();
     // While the filling period is closed, a plan row is not changed through a dialog: shows the

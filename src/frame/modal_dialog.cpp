@@ -20,8 +20,22 @@ void ModalDialog::showEvent(QShowEvent* event)
 
 void ModalDialog::closeEvent(QCloseEvent* event)
 {
+    const bool outer = !m_closing;
+    m_closing = true;
     if (formClosing(event))
-        QDialog::closeEvent(event);
+        QDialog::closeEvent(event); // rejects, which ends exec()
+    if (outer)
+        m_closing = false;
+}
+
+void ModalDialog::reject()
+{
+    // Inside closeEvent the window has been asked already, and a hidden one has nothing to ask;
+    // otherwise (Escape) ask it by closing.
+    if (m_closing || !isVisible())
+        QDialog::reject();
+    else
+        close();
 }
 
 QLabel* ModalDialog::namedLabel(const char* name)

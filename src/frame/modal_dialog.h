@@ -16,6 +16,9 @@ class ModalDialog : public QDialog, public FormEvents
 public:
     ModalDialog(const QString& name, const QString& caption, QWidget* parent = nullptr);
 
+    // Escape closes the window as its close box does: through FormCloseQuery and FormClose.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -25,4 +28,7 @@ protected:
     QLabel* addHeaderLine(QGridLayout* header, int row, const QString& caption, const char* name);
     // A label named after its component.
     QLabel* namedLabel(const char* name);
+
+private:
+    bool m_closing = false;
 };

@@ -1,10 +1,16 @@
 #include "shell/main_window.h"
 
+#include "admin/additional_load_window.h"
+#include "admin/filling_schedule_window.h"
+#include "admin/staff_window.h"
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/sql.h"
+#include "elective_load/elective_window.h"
 #include "fixed_load/load_window.h"
 #include "frame/modal_dialog.h"
+#include "reports/department_reports_window.h"
+#include "reports/teacher_plan_window.h"
 #include "shell/sign_in_window.h"
 #include "widgets/error_box.h"
 
@@ -175,10 +181,6 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     connect(RzBitBtn8, &QPushButton::clicked, this, &TForm4::RzBitBtn8Click);
     connect(RzBitBtn9, &QPushButton::clicked, this, &TForm4::RzBitBtn9Click);
     connect(RzBitBtn10, &QPushButton::clicked, this, &TForm4::RzBitBtn10Click);
-
-    // The windows of these commands are not part of the program yet.
-    for (QPushButton* button : {RzBitBtn3, RzBitBtn6, RzBitBtn7, RzBitBtn8, RzBitBtn9, RzBitBtn10})
-        button->setEnabled(false);
 }
 
 TForm4::~TForm4()
@@ -277,9 +279,20 @@ void TForm4::RzBitBtn2Click()
     Form1->setWindowTitle(caption);
 }
 
-template <class Window, class Create> void TForm4::openChildWindow(QPointer<Window>& instance, Create create)
+void TForm4::RzBitBtn3Click()
+{
+    // The window keeps its own caption; when open it is maximized and focused.
+    openChildWindow(
+        Form10, [] { return new TForm10; }, WhenOpen::Maximize);
+}
+
+template <class Window, class Create>
+void TForm4::openChildWindow(QPointer<Window>& instance, Create create, WhenOpen whenOpen)
 {
     if (instance) {
+        if (whenOpen == WhenOpen::Maximize)
+            if (auto* frame = qobject_cast<QMdiSubWindow*>(instance->parentWidget()))
+                frame->showMaximized();
         focusChildWindow(instance);
         return;
     }
@@ -313,11 +326,27 @@ void TForm4::focusChildWindow(QWidget* window)
     window->setFocus();
 }
 
-// The windows of the following commands come with their own work; their buttons stay
-// disabled until then, so these handlers are never reached.
-void TForm4::RzBitBtn3Click() {}
-void TForm4::RzBitBtn6Click() {}
-void TForm4::RzBitBtn7Click() {}
-void TForm4::RzBitBtn8Click() {}
-void TForm4::RzBitBtn9Click() {}
-void TForm4::RzBitBtn10Click() {}
+void TForm4::RzBitBtn6Click()
+{
+    showModalWindow<TForm22>(RzBitBtn6);
+}
+
+void TForm4::RzBitBtn7Click()
+{
+    showModalWindow<TForm20>(RzBitBtn7);
+}
+
+void TForm4::RzBitBtn8Click()
+{
+    showModalWindow<TForm18>(RzBitBtn8);
+}
+
+void TForm4::RzBitBtn9Click()
+{
+    showModalWindow<TForm19>(RzBitBtn9);
+}
+
+void TForm4::RzBitBtn10Click()
+{
+    showModalWindow<TForm21>(RzBitBtn10);
+}

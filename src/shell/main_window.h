@@ -74,8 +74,11 @@ protected:
 private:
     // The command of a single-instance child window: focuses the open one, or creates one with
     // create() and shows it in the client area at its full size. The window frees itself when
-    // closed and clears its own program-wide reference.
-    template <class Window, class Create> void openChildWindow(QPointer<Window>& instance, Create create);
+    // closed and clears its own program-wide reference. While it is open a click focuses it, or
+    // maximizes and focuses it.
+    enum class WhenOpen { Focus, Maximize };
+    template <class Window, class Create>
+    void openChildWindow(QPointer<Window>& instance, Create create, WhenOpen whenOpen = WhenOpen::Focus);
     // Hosts a window in the client area, at the area's full size; it scrolls rather than clips
     // when the area is smaller than the window's minimum size.
     void showChildWindow(QWidget* window);

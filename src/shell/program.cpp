@@ -5,11 +5,13 @@
 #include "data/statement_trace.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
+#include "shell/translations.h"
 #include "widgets/messages.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScreen>
 
 ProgramSetup ProgramSetup::fromArguments(const QStringList& arguments)
 {
@@ -30,6 +32,7 @@ int runProgram(const ProgramSetup& setup)
     // The application title (the sign-in's message boxes carry it).
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
+    installRussianTranslations();
 
     if (const QString reason = StatementTrace::start(setup.traceFile); !reason.isEmpty())
         Messages::show(QStringLiteral("Не удается записать журнал запросов %1: %2.\nПрограмма работает без журнала.")
@@ -51,6 +54,10 @@ int runProgram(const ProgramSetup& setup)
     // A cancelled sign-in ends the program before the main window is ever shown.
     if (Form4->FormCreate()) {
         DM2 = new TDM2(DM);
+        // Where nothing maximizes the window (no window manager), it still takes the screen's
+        // free area rather than its own small default size.
+        if (const QScreen* screen = Form4->screen())
+            Form4->setGeometry(screen->availableGeometry());
         Form4->showMaximized();
         exitCode = QApplication::exec();
     }

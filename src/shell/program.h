@@ -26,7 +26,7 @@ struct ProgramSetup
 };
 
 // The program block: the statement trace (a file it cannot write is reported once and the
-// program goes on without it), the application title, the main data module, the main window with the
-// sign-in run by its creation, the credit data module and the message loop. Returns the
-// program's exit code. The application object must exist.
+// program goes on without it), the application title, Qt's Russian translations, the main
+// data module, the main window with the sign-in run by its creation, the credit data module and
+// the message loop. Returns the program's exit code. The application object must exist.
 int runProgram(const ProgramSetup& setup = ProgramSetup());

@@ -11,6 +11,7 @@
 #include "shell/main_window.h"
 #include "widgets/messages.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -29,10 +29,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-#ifndef PLAM_BUILD_TIME
-#define PLAM_BUILD_TIME ""
-#endif
 
 const QString TForm7::kApplicationId = QStringLiteral("ZEL 6");
 
@@ -210,7 +206,8 @@ void TForm7::FormCreate()
 {
     // A batch file an older release left behind.
     QFile::remove(m_environment.programDirectory + QLatin1Char('/') + kApplicationId + QStringLiteral(".bat"));
-    Label1->setText(versionText(QDateTime::fromString(QStringLiteral(PLAM_BUILD_TIME), Qt::ISODate)));
+    // The build time is the program file's own: its last link.
+    Label1->setText(versionText(QFileInfo(QCoreApplication::applicationFilePath()).lastModified()));
     Label1->adjustSize();
     RepeatCount = 0;
     ChangePassword = false;
@@ -218,8 +215,9 @@ void TForm7::FormCreate()
 
 QString TForm7::versionText(const QDateTime& buildTime)
 {
+    // The Russian date-and-time form, whatever the workstation's own settings.
     return QStringLiteral("V.") + QString::number(kVersion) + QStringLiteral("   [ ") +
-           QLocale::system().toString(buildTime, QLocale::ShortFormat) + QStringLiteral(" ]");
+           buildTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) + QStringLiteral(" ]");
 }
 
 QString TForm7::getUserStatement(const QString& login, const QString& password, const QString& newPassword,
@@ -317,8 +315,11 @@ bool TForm7::GetLoginPasswordDB(Connection* ADO_Conn, const QString& NewPassword
             }
 
             const qint64 passwordState = getUser.field(3).asInteger();
+            // A state below 20 demands a change at every attempt until the change area is open,
+            // so a mistyped first attempt does not skip the demand; once it is open, the same
+            // answer signs in with the new password.
             if (passwordState < 0 ||
-                (RepeatCount == 1 && !getUser.field(0).asString().isEmpty() && passwordState < 20)) {
+                (!ChangePassword && !getUser.field(0).asString().isEmpty() && passwordState < 20)) {
                 ADO_Conn->close();
                 setStatus(QStringLiteral("Вы должны поменять пароль\nЭто делается для безопастности и сохранения "
                                          "данных от злоумышлеников"));

@@ -40,6 +40,8 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(thi
     m_view->verticalHeader()->setMinimumSectionSize(8);
     m_view->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
     m_view->viewport()->installEventFilter(this);
+    m_header->viewport()->installEventFilter(this);
+    m_view->verticalHeader()->viewport()->installEventFilter(this);
     setFocusProxy(m_view);
 
     m_footer = new GridFooter(m_view, this);
@@ -199,6 +201,24 @@ void DataGrid::syncScrollBar()
 
 bool DataGrid::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click on a cell, a title or a record number does not drop refused text in a cell editor;
+    // the hint shows again once the button is released (a release hides tooltips).
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick ||
+                       event->type() == QEvent::MouseButtonRelease;
+    if (mouse && (watched == m_view->viewport() || watched == m_header->viewport() ||
+                  watched == m_view->verticalHeader()->viewport())) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            if (!m_refusedPress)
+                return QFrame::eventFilter(watched, event);
+            m_refusedPress = false;
+            m_view->keepRefusedEditor();
+            return true;
+        }
+        if (m_view->keepRefusedEditor()) {
+            m_refusedPress = true;
+            return true;
+        }
+    }
     if (watched == m_view->viewport() && event->type() == QEvent::Resize) {
         fitColumns(-1);
         m_footer->update();
@@ -365,4 +385,21 @@ bool editingGridKeyDown(QKeyEvent* event, Query* rows)
         return true;
     }
     return false;
+}
+
+void applyColumnSettings(DataGrid* grid, Query* elements)
+{
+    elements->open();
+    elements->first();
+    while (!elements->eof()) {
+        if (GridColumn* column =
+                FindColumnByFieldName(grid, elements->fieldByName(QStringLiteral("r_element")).asString())) {
+            if (elements->fieldByName(QStringLiteral("visible")).asBoolean())
+                column->setTitle(elements->fieldByName(QStringLiteral("n_element")).asString());
+            else
+                column->setVisible(false);
+        }
+        elements->next();
+    }
+    elements->close();
 }

@@ -101,12 +101,19 @@ private:
     QVector<int> m_baseWidths;
     bool m_fit = true;
     bool m_fitting = false;
+    bool m_refusedPress = false; // a mouse press was dropped for refused text in a cell editor
 };
 
 // The first column, in column order, whose field is bound (the grid's dataset has a field of that
 // name) and whose field name equals the name without regard to case; nullptr when none. A column
 // without a field (a button column) never matches.
 GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName);
+
+// The column settings of a load grid from its plam_elements dataset: opens it and, for each row in
+// order whose r_element names a column (FindColumnByFieldName), gives the column the title
+// n_element when visible is true and hides it otherwise; then closes it. Unnamed columns keep
+// their design title; the order of the columns never changes.
+void applyColumnSettings(DataGrid* grid, Query* elements);
 
 // The key rules of the program's editing grids: Ctrl+Delete and Insert are dropped, and Down moves
 // to the next row of the dataset without ever appending one (on the last row nothing moves).

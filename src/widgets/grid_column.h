@@ -53,6 +53,13 @@ public:
 
     bool isReadOnly() const { return m_readOnly; }
     GridColumn& setReadOnly(bool readOnly = true);
+    // Typed numbers below zero are refused at the cell (counts of people, for instance).
+    bool isNonNegative() const { return m_nonNegative; }
+    GridColumn& setNonNegative(bool nonNegative = true)
+    {
+        m_nonNegative = nonNegative;
+        return *this;
+    }
     bool isBold() const { return m_bold; }
     GridColumn& setBold(bool bold = true);
     const QColor& background() const { return m_background; }
@@ -91,6 +98,7 @@ private:
     QString m_footerText;
     Qt::Alignment m_footerAlignment = Qt::AlignRight | Qt::AlignVCenter;
     bool m_readOnly = false;
+    bool m_nonNegative = false;
     bool m_bold = false;
     QColor m_background;
     QColor m_foreground;

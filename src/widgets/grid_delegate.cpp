@@ -2,15 +2,18 @@
 
 #include "data/field.h"
 #include "data/query.h"
+#include "widgets/fit_text.h"
 #include "widgets/query_model.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 const char* const kIndexProperty = "plamGridIndex";
@@ -36,7 +39,7 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
             const int key = list->fieldIndex(def.lookupKeyField);
             const int shown = list->fieldIndex(def.lookupResultField);
             for (int row = 0; row < list->rowCount(); ++row)
-                combo->addItem(Field::textOf(list->value(row, shown)), list->value(row, key));
+                combo->addItem(Field::displayText(list->value(row, shown)), list->value(row, key));
         }
         // A pick is a finished edit: it sets the key at once.
         auto* self = const_cast<GridDelegate*>(this);
@@ -49,6 +52,10 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         line->setProperty(kIndexProperty, QVariant::fromValue(QPersistentModelIndex(index)));
+        connect(line, &QLineEdit::textEdited, line, [line] {
+            line->setToolTip(QString());
+            line->setPalette(QPalette()); // the view's own again
+        });
         line->setAlignment(Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & Qt::AlignHorizontal_Mask);
         const int field = m_model->fieldIndexOf(index.column());
         if (field >= 0) {
@@ -93,23 +100,49 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
+bool GridDelegate::refuseEditorText(QWidget* editor)
+{
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    if (!line)
+        return false;
+    const QModelIndex index = line->property(kIndexProperty).value<QPersistentModelIndex>();
+    // Unchanged text is never refused: it is not written.
+    if (!index.isValid() || line->text() == index.data(Qt::EditRole).toString())
+        return false;
+    QVariant value;
+    const QString hint = m_model->parseInput(index.column(), line->text(), &value);
+    if (hint.isEmpty())
+        return false;
+    // The editor stays marked until its text changes: the hint's tooltip does not outlast a click.
+    line->setToolTip(hint);
+    QPalette marked = line->palette();
+    marked.setColor(QPalette::Base, QColor(0xff, 0xd0, 0xd0));
+    line->setPalette(marked);
+    Q_EMIT inputRefused(index, hint);
+    return true;
+}
+
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
     // Enter and Tab in a line editor first check the text: refused text keeps the editor open.
     if (event->type() == QEvent::KeyPress) {
         auto* line = qobject_cast<QLineEdit*>(object);
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (line && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
-            const QModelIndex index = line->property(kIndexProperty).value<QPersistentModelIndex>();
-            QVariant value;
-            const QString hint =
-                index.isValid() ? m_model->parseInput(index.column(), line->text(), &value) : QString();
-            if (!hint.isEmpty()) {
-                Q_EMIT inputRefused(index, hint);
-                return true;
-            }
+        if (line && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+            refuseEditorText(line))
+            return true;
+        // Enter writes and closes at once. (The base class would queue that and let the key go on to
+        // the view, which closes the editor first; the queued close then meets a stranger.)
+        if (line && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            Q_EMIT commitData(line);
+            Q_EMIT closeEditor(line, QAbstractItemDelegate::SubmitModelCache);
+            return true;
         }
     }
+    // Leaving the editor with refused text keeps it open with the text; the editor still gets
+    // the event itself. Escape undoes the text.
+    if (event->type() == QEvent::FocusOut && refuseEditorText(qobject_cast<QWidget*>(object)))
+        return false;
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
@@ -118,11 +151,53 @@ QRect GridDelegate::buttonRect(const QRect& cell)
     return cell.adjusted(1, 1, -1, -1);
 }
 
+bool GridDelegate::isTextCell(const QModelIndex& index) const
+{
+    const GridColumn* column = m_model->column(index.column());
+    return !column || (!column->isCheckBox() && !column->isButtonColumn());
+}
+
+bool GridDelegate::textFits(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    if (cell.text.isEmpty())
+        return true;
+    const QWidget* widget = option.widget;
+    const QStyle* style = widget ? widget->style() : QApplication::style();
+    // The room the style leaves for the text: the text rectangle less its margins.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).width() - 2 * margin;
+    return FitText::fits(cell.font, cell.text, room);
+}
+
 void GridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const GridColumn* column = m_model->column(index.column());
-    if (!column || (!column->isCheckBox() && !column->isButtonColumn())) {
-        QStyledItemDelegate::paint(painter, option, index);
+    if (isTextCell(index)) {
+        if (textFits(option, index)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // A value wider than its cell is drawn smaller, over almost the whole cell, never elided.
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = cell.text;
+        cell.text.clear();
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        const QRect area = option.rect.adjusted(1, 0, -1, 0);
+        const QPalette::ColorGroup group = !(cell.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (cell.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                 : QPalette::Inactive;
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(FitText::fontToFit(cell.font, text, area.width()));
+        painter->setPen(cell.palette.color(group, (cell.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                        : QPalette::Text));
+        painter->drawText(area, int(cell.displayAlignment), text);
+        painter->restore();
         return;
     }
     // The cell's background and selection, without its own text or check mark.
@@ -198,4 +273,17 @@ bool GridDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const Q
         return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
+}
+
+bool GridDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                             const QModelIndex& index)
+{
+    // A value drawn smaller than its cell's font shows whole in its tooltip.
+    if (event && view && event->type() == QEvent::ToolTip && index.isValid() && isTextCell(index) &&
+        !textFits(option, index)) {
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view->viewport(),
+                           view->visualRect(index));
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

@@ -1,11 +1,14 @@
 #include "widgets/grid_footer.h"
 
+#include "widgets/fit_text.h"
 #include "widgets/query_model.h"
 
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTableView>
+#include <QToolTip>
 
 namespace {
 constexpr int kPadding = 4;
@@ -78,14 +81,28 @@ void GridFooter::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::WindowText));
         // A sum wider than a narrow column is drawn smaller rather than cut off.
         QRect area = full.adjusted(kPadding, 1, -kPadding, 0);
-        const int needed = fontMetrics().horizontalAdvance(text);
-        if (needed > area.width()) {
+        if (!FitText::fits(font(), text, area.width())) {
             area = full.adjusted(1, 1, -1, 0);
-            QFont smaller = font();
-            smaller.setPointSizeF(qMax(5.0, smaller.pointSizeF() * area.width() / needed));
-            painter.setFont(smaller);
+            painter.setFont(FitText::fontToFit(font(), text, area.width()));
         }
         painter.drawText(area, int(settings->footerAlignment()), text);
         painter.setFont(font());
     }
+}
+
+bool GridFooter::event(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QWidget::event(event);
+    // A value drawn smaller than the footer's font shows whole in its tooltip.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int column = m_view->horizontalHeader()->logicalIndexAt(help->pos().x() - originX());
+    const QRect cell = cellRect(column);
+    const QString text = m_model && cell.contains(help->pos()) ? m_model->footerText(column) : QString();
+    const int room = m_view->horizontalHeader()->sectionSize(column) - 2 * kPadding;
+    if (!text.isEmpty() && !FitText::fits(font(), text, room))
+        QToolTip::showText(help->globalPos(), text, this, cell);
+    else
+        QToolTip::hideText();
+    return true;
 }

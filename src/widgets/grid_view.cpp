@@ -2,8 +2,10 @@
 
 #include "data/query.h"
 #include "widgets/error_box.h"
+#include "widgets/grid_delegate.h"
 #include "widgets/query_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -13,8 +15,15 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
 {
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // A click on the current cell opens its editor after the double-click time, by this view's own
+    // timer: Qt's would drop the keys typed meanwhile.
     setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                    QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+                    QAbstractItemView::EditKeyPressed);
+    m_delayedEdit.setSingleShot(true);
+    connect(&m_delayedEdit, &QTimer::timeout, this, [this] {
+        if (state() != QAbstractItemView::EditingState && currentIndex() == m_clickedCell)
+            edit(currentIndex());
+    });
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setTabKeyNavigation(true);
     setWordWrap(false);
@@ -37,15 +46,34 @@ int GridView::firstVisibleColumn() const
     return -1;
 }
 
-void GridView::closeOpenEditor(bool commit)
+bool GridView::closeOpenEditor(bool commit)
 {
     if (state() != QAbstractItemView::EditingState)
-        return;
-    if (QWidget* editor = indexWidget(currentIndex())) {
-        if (commit)
-            commitData(editor);
+        return true;
+    if (commit && keepRefusedEditor())
+        return false;
+    const QPointer<QWidget> editor = indexWidget(currentIndex());
+    if (!editor)
+        return true;
+    if (commit)
+        commitData(editor);
+    // Writing the text can show a message box; the editor may have been closed meanwhile (its
+    // focus went to the box), and closing it again would be closing a stranger.
+    if (editor && indexWidget(currentIndex()) == editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    return true;
+}
+
+bool GridView::keepRefusedEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return false;
+    QWidget* editor = indexWidget(currentIndex());
+    auto* delegate = qobject_cast<GridDelegate*>(itemDelegateForIndex(currentIndex()));
+    if (!editor || !delegate || !delegate->refuseEditorText(editor))
+        return false;
+    editor->setFocus();
+    return true;
 }
 
 void GridView::followQueryRow(int row)
@@ -96,8 +124,34 @@ void GridView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     }
 }
 
+void GridView::keyboardSearch(const QString&)
+{
+    // Typed characters edit the current cell; they never move to another row.
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    const bool onCurrent =
+        event->button() == Qt::LeftButton && cell.isValid() && cell == currentIndex() && cell == m_pressedOnCurrent;
+    QTableView::mouseReleaseEvent(event);
+    if (onCurrent && state() != QAbstractItemView::EditingState) {
+        m_clickedCell = cell;
+        m_delayedEdit.start(QApplication::doubleClickInterval());
+    }
+}
+
 void GridView::mousePressEvent(QMouseEvent* event)
 {
+    m_delayedEdit.stop();
+    const QModelIndex cell = indexAt(event->position().toPoint());
+    m_pressedOnCurrent =
+        cell.isValid() && cell == currentIndex() ? QPersistentModelIndex(cell) : QPersistentModelIndex();
+    // A click elsewhere does not drop refused text: the editor stays with its hint.
+    if (keepRefusedEditor()) {
+        event->accept();
+        return;
+    }
     m_moveFailed = false;
     QTableView::mousePressEvent(event);
     m_pressAbandoned = m_moveFailed;
@@ -105,11 +159,25 @@ void GridView::mousePressEvent(QMouseEvent* event)
         selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
 }
 
+void GridView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    m_delayedEdit.stop();
+    if (keepRefusedEditor()) {
+        event->accept();
+        return;
+    }
+    QTableView::mouseDoubleClickEvent(event);
+}
+
 void GridView::keyPressEvent(QKeyEvent* event)
 {
+    m_delayedEdit.stop();
     // A key an open editor did not take (Up, Down, Insert...) ends the cell's editing first, so
     // that whatever the key does next sees the typed value in the dataset.
-    closeOpenEditor(true);
+    if (!closeOpenEditor(true)) {
+        event->accept();
+        return;
+    }
     if (m_keyDownHook && m_keyDownHook(event)) {
         event->accept();
         return;

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -38,6 +39,29 @@ QStyle* dropDownStyle()
     }
     return style;
 }
+
+// Items of a fixed number of text lines, their text wrapped at word boundaries.
+class MultiLineItemDelegate : public QStyledItemDelegate
+{
+public:
+    MultiLineItemDelegate(int lines, QObject* parent) : QStyledItemDelegate(parent), m_lines(lines) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize single = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(single.width(), single.height() + (m_lines - 1) * option.fontMetrics.lineSpacing());
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::WrapText;
+    }
+
+private:
+    int m_lines;
+};
 
 } // namespace
 
@@ -72,7 +96,7 @@ void LookupCombo::setList(Query* list, const QString& keyField, const QString& s
                 return;
             const QSignalBlocker blocker(this);
             if (fieldIndex == m_list->fieldIndex(m_shownField))
-                setItemText(row, Field::textOf(m_list->value(row, fieldIndex)));
+                setItemText(row, Field::displayText(m_list->value(row, fieldIndex)));
             else if (fieldIndex == m_list->fieldIndex(m_keyField))
                 setItemData(row, m_list->value(row, fieldIndex));
             showKey();
@@ -142,6 +166,15 @@ void LookupCombo::changeEvent(QEvent* event)
     QComboBox::changeEvent(event);
 }
 
+void LookupCombo::setItemLines(int lines)
+{
+    view()->setItemDelegate(new MultiLineItemDelegate(qMax(1, lines), view()));
+    view()->setTextElideMode(Qt::ElideNone);
+    m_itemHeight = 0;
+    for (int i = 0; i < count(); ++i)
+        setItemData(i, QVariant(), Qt::SizeHintRole);
+}
+
 void LookupCombo::dropDown()
 {
     Q_EMIT aboutToDropDown();
@@ -164,7 +197,7 @@ void LookupCombo::rebuildItems(bool locateKey)
             QList<QStandardItem*> rows;
             rows.reserve(m_list->rowCount());
             for (int row = 0; row < m_list->rowCount(); ++row) {
-                auto* item = new QStandardItem(Field::textOf(m_list->value(row, shownIndex)));
+                auto* item = new QStandardItem(Field::displayText(m_list->value(row, shownIndex)));
                 item->setData(m_list->value(row, keyIndex), Qt::UserRole);
                 if (m_itemHeight > 0)
                     item->setData(QSize(1, m_itemHeight), Qt::SizeHintRole);

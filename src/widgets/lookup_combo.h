@@ -32,6 +32,9 @@ public:
     // The shown text of the chosen row (empty when nothing is chosen or the key is not in the list).
     QString text() const { return currentText(); }
 
+    // Rows of the drop-down list this many text lines high, long texts wrapped (1 by default).
+    void setItemLines(int lines);
+
     // Opens the drop-down list.
     void dropDown();
     void showPopup() override;

@@ -362,7 +362,7 @@ QString QueryModel::footerText(int column) const
         return QString();
     if (c->footer() == GridColumn::Footer::Text)
         return c->footerText();
-    return Field::textOf(footerValue(column));
+    return Field::displayText(footerValue(column));
 }
 
 bool QueryModel::isCell(const QModelIndex& index) const
@@ -400,17 +400,19 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
             return column.buttonText();
         if (column.isCheckBox())
             return QVariant();
-        return Field::textOf(cellValue(index.row(), index.column()));
+        return Field::displayText(cellValue(index.row(), index.column()));
     case Qt::EditRole:
         if (column.isButtonColumn())
             return QVariant();
         if (column.isCheckBox())
             return QVariant(cellValue(index.row(), index.column()).toBool());
-        return Field::textOf(cellValue(index.row(), index.column()));
+        return Field::displayText(cellValue(index.row(), index.column()));
     case Qt::CheckStateRole:
         if (!column.isCheckBox())
             return QVariant();
         return cellValue(index.row(), index.column()).toBool() ? Qt::Checked : Qt::Unchecked;
+    case ValueRole:
+        return column.isButtonColumn() ? QVariant() : cellValue(index.row(), index.column());
     case LookupKeyRole: {
         if (!isLookupColumn(index.column()))
             return QVariant();
@@ -507,6 +509,8 @@ QString QueryModel::parseInput(int column, const QString& text, QVariant* value)
         const bool word = def.type == FieldType::Word;
         if (!ok || (word && (number < 0 || number > 65535)) || (!word && (number < INT_MIN || number > INT_MAX)))
             return QStringLiteral("Введите целое число");
+        if (number < 0 && m_columns[column]->isNonNegative())
+            return QStringLiteral("Введите целое неотрицательное число");
         *value = number;
         return QString();
     }

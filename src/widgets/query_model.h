@@ -26,6 +26,9 @@ public:
     enum Role {
         // The key behind a lookup column (reading and writing it sets the key field).
         LookupKeyRole = Qt::UserRole + 1,
+        // The cell's value as stored (a number, a date, a flag), lookups resolved: what an
+        // export writes.
+        ValueRole = Qt::UserRole + 2,
     };
     // Background of one cell, or nothing for the column's own.
     using CellBackground = std::function<std::optional<QColor>(int row, int column)>;

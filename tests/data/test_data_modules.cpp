@@ -1,6 +1,7 @@
 #include "data/credit_data_module.h"
 #include "data/database_error.h"
 #include "data/main_data_module.h"
+#include "data/md5.h"
 #include "data/user_context.h"
 #include "test_database.h"
 
@@ -29,6 +30,9 @@ private Q_SLOTS:
         m_db = std::make_unique<TestDatabase>();
         m_db->exec(QStringLiteral(
             "INSERT INTO PLAM (id_plam, id_educ_sh, id_group) VALUES (1, 10, 20);"
+            // The curriculum lines of the load row before and after stamping, of department 3.
+            "INSERT INTO educ_sh (id_educ_sh, id_a_year, id_kafedra, id_semester, id_speciality, id_discipline) "
+            "VALUES (55, 7, 3, 1, 1, 40), (10, 7, 3, 1, 1, 40);"
             "INSERT INTO PLAMkrdt (id_plamKrdt, id_a_year, id_kafedra, id_teacher, id_discipline, subgroup) "
             "VALUES (1, 7, 3, 11, 40, 1);"
             "INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra, begDate, endDate) VALUES "
@@ -40,6 +44,12 @@ private Q_SLOTS:
         m_dm = std::make_unique<TDM>();
         m_dm->ADOCon->setDataDirectory(m_db->dataDirectory());
         m_db->addLogin(QStringLiteral("u"), QStringLiteral("p"));
+        // The login's sign-in user works for department 3.
+        m_db->owner().executeWithParameters(
+            QStringLiteral(
+                "INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (1, 'u', '-', ?)"),
+            {ShiftCharsDown(QStringLiteral("u"))});
+        m_db->exec(QStringLiteral("INSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (1, 3);"));
         m_dm->ADOCon->setConnectionText(ConnectionParameters::compose(
             QStringLiteral("p"), QStringLiteral("u"), QStringLiteral("ZEL"), QStringLiteral("embedded")));
         m_dm->ADOCon->open();

@@ -1,5 +1,6 @@
 #include "data/connection.h"
 #include "data/database_error.h"
+#include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/query.h"
 #include "fixture_schema.h"
@@ -10,6 +11,13 @@
 
 // The embedded database engine behind the connection: logins, the T-SQL it accepts,
 // procedures of the catalog, and what a client may not do.
+namespace {
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+} // namespace
+
 class TestEmbeddedEngine : public QObject
 {
     Q_OBJECT
@@ -232,6 +240,50 @@ private Q_SLOTS:
                  0);
     }
 
+    void connectionTransactionIsOneUnit()
+    {
+        auto db = makeDatabase();
+        auto connection = db->connect();
+        const auto count = [&] {
+            return connection->execute(QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra")).at(0, 0).toInt();
+        };
+        const int before = count();
+
+        // Committed: a statement and a procedure call (a savepoint inside the transaction).
+        {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("INSERT INTO Kafedra (f1) VALUES ('Первая')"));
+            connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Вторая'"));
+            unit.commit();
+        }
+        QCOMPARE(count(), before + 2);
+        QVERIFY(!connection->inTransaction());
+
+        // A procedure refusing inside the unit undoes its own part only; leaving the block
+        // without commit undoes the rest.
+        try {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("INSERT INTO Kafedra (f1) VALUES ('Третья')"));
+            QCOMPARE(errorOf([&] {
+                         connection->execute(QStringLiteral("exec SP_add_kafedra @f1 = 'Четвёртая', @fail = 1"));
+                     }),
+                     QStringLiteral("Отказано: Четвёртая"));
+            QCOMPARE(count(), before + 3);
+            connection->executeWithParameters(QStringLiteral("DELETE FROM [Kafedra] WHERE [f1] = ?"),
+                                              {QStringLiteral("Первая")});
+            throw DatabaseError(QStringLiteral("второй шаг отклонён"));
+        } catch (const DatabaseError&) {
+        }
+        QCOMPARE(count(), before + 2);
+        QVERIFY(!connection->inTransaction());
+
+        // Nesting is refused; commit without a transaction too.
+        connection->beginTransaction();
+        QVERIFY(!errorOf([&] { connection->beginTransaction(); }).isEmpty());
+        connection->rollbackTransaction();
+        QVERIFY(!errorOf([&] { connection->commitTransaction(); }).isEmpty());
+    }
+
     void tableValuedFunctionInFrom()
     {
         auto db = makeDatabase();
@@ -286,6 +338,79 @@ private Q_SLOTS:
         QVERIFY(connection->execute(QStringLiteral("SELECT GETDATE()")).at(0, 0).toString().size() >= 19);
     }
 
+    // Statements sent again reuse their translation and prepared statement, and that never
+    // changes what they return: any other text is another entry, a new date format clears the
+    // session's entries, a schema change or a failure drops them, and old texts make room.
+    void statementCacheNeverChangesResults()
+    {
+        auto db = makeDatabase();
+        db->addLogin(QStringLiteral("cache"), QStringLiteral("pw"));
+        const auto session =
+            EmbeddedBackend::open(db->dataDirectory() + QStringLiteral("/ZEL"), QStringLiteral("cache"), u("pw"));
+        const auto value = [&](const QString& statement) {
+            return session->execute(statement).at(0, 0).toString();
+        };
+
+        // One character apart, in a string or a name's case or a blank inside quotes.
+        const QStringList texts = {u("SELECT 'a' AS v"), u("SELECT 'A' AS v"), u("SELECT 'a ' AS v"),
+                                   u("SELECT N'a' AS V"), u("SELECT 'a' AS v ")};
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(value(texts[0]), u("a"));
+            QCOMPARE(value(texts[1]), u("A"));
+            QCOMPARE(value(texts[2]), u("a "));
+            QCOMPARE(session->execute(texts[3]).columns[0].name, u("V"));
+            QCOMPARE(value(texts[4]), u("a"));
+        }
+        for (const QString& text : texts)
+            QVERIFY(session->isCached(text));
+
+        // The date format: the same text reads its date text in the new order.
+        const QString date = u("SELECT CONVERT(DATE, '05.03.2022') AS d");
+        session->execute(u("SET DATEFORMAT dmy"));
+        QCOMPARE(value(date), u("2022-03-05"));
+        session->execute(u("SET DATEFORMAT dmy"));
+        QVERIFY(session->isCached(date));
+        session->execute(u("SET DATEFORMAT mdy"));
+        QVERIFY(!session->isCached(date));
+        QVERIFY(!session->isCached(texts[0]));
+        QCOMPARE(value(date), u("2022-05-03"));
+
+        // Date text given to a date column is read with the column's type each time.
+        const QString insert = u("INSERT INTO plamPermiss (id_a_year, begDate) VALUES (7, '03.05.2022')");
+        session->execute(insert);
+        QVERIFY(!session->isCached(insert));
+
+        // A schema change made by another session.
+        const QString all = u("SELECT * FROM t_fio");
+        QCOMPARE(session->execute(all).columnCount(), 2);
+        QVERIFY(session->isCached(all));
+        db->exec(u("ALTER TABLE t_fio ADD COLUMN extra INT"));
+        QCOMPARE(session->execute(all).columnCount(), 3);
+        QVERIFY(!session->isCached(all));
+        QCOMPARE(session->execute(all).columnCount(), 3);
+        QVERIFY(session->isCached(all));
+
+        // A statement that fails is dropped, and runs afresh once its cause is gone.
+        db->exec(u("UPDATE plamPermiss SET begDate = 'not a date' WHERE id_a_year = 7"));
+        const QString read = u("SELECT CONVERT(DATE, begDate) AS d FROM plamPermiss WHERE id_a_year = 7");
+        QCOMPARE(errorOf([&] { session->execute(read); }),
+                 u("Conversion failed when converting date and/or time from character string."));
+        QVERIFY(!session->isCached(read));
+        db->exec(u("UPDATE plamPermiss SET begDate = '2022-03-05' WHERE id_a_year = 7"));
+        QCOMPARE(value(read), u("2022-03-05"));
+        QVERIFY(session->isCached(read));
+        const QString call = u("exec SP_echo @a = 'x'");
+        QVERIFY(!errorOf([&] { session->execute(call); }).isEmpty());
+        QVERIFY(!session->isCached(call));
+
+        // Bounded: the least recently used texts make room for new ones.
+        for (int i = 0; i < 300; ++i)
+            QCOMPARE(value(u("SELECT %1 AS v").arg(i)), QString::number(i));
+        QVERIFY(!session->isCached(u("SELECT 0 AS v")));
+        QVERIFY(session->isCached(u("SELECT 299 AS v")));
+        QVERIFY(!session->isCached(read));
+    }
+
     void statementsAreObservedInOrder()
     {
         auto db = makeDatabase();
@@ -303,6 +428,8 @@ private Q_SLOTS:
             auto owner = EmbeddedDatabase::create(dir.filePath(QStringLiteral("ZEL.db")), false);
             owner->executeScript(FixtureSchema::tables());
             EmbeddedDatabase::installCatalogObject(*owner, FixtureSchema::procedureAddKafedra());
+            owner->executeScript(QStringLiteral(
+                "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'SP_add_kafedra', 'EXECUTE')"));
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("a"), QStringLiteral("pa"), false);
             EmbeddedDatabase::setLogin(*owner, QStringLiteral("b"), QStringLiteral("pb"), false);
         }

@@ -691,6 +691,25 @@ private slots:
         QCOMPARE(rows.at(1, 3), QVariant(now));
     }
 
+    void transactionCommitsOrRollsBack()
+    {
+        auto db = openSqlite();
+        db->execute("CREATE TABLE t (id integer PRIMARY KEY, x integer)");
+        db->beginTransaction();
+        db->executeWithParameters("INSERT INTO t (x) VALUES (?)", {1});
+        db->executeWithParameters("INSERT INTO t (x) VALUES (?)", {2});
+        db->rollbackTransaction();
+        QCOMPARE(db->execute("SELECT COUNT(*) FROM t").at(0, 0).toInt(), 0);
+        db->beginTransaction();
+        db->executeWithParameters("INSERT INTO t (x) VALUES (?)", {3});
+        db->commitTransaction();
+        // Back to a commit per statement: this one stays without a commit of its own.
+        db->executeWithParameters("INSERT INTO t (x) VALUES (?)", {4});
+        db->beginTransaction();
+        db->rollbackTransaction();
+        QCOMPARE(db->execute("SELECT COUNT(*) FROM t").at(0, 0).toInt(), 2);
+    }
+
     void lastInsertIdentityIsThisConnections()
     {
         DriverOverride driver(sqliteDriver);

@@ -1,5 +1,6 @@
 #include "data/connection.h"
 #include "data/database_error.h"
+#include "data/field.h"
 #include "data/query.h"
 #include "data/sql.h"
 #include "fixture_schema.h"
@@ -374,6 +375,44 @@ private Q_SLOTS:
         q.edit();
         q.fieldByName(QStringLiteral("a")).setAsInteger(2);
         QVERIFY(errorOf([&] { q.post(); }).contains(QLatin1String("cannot be written back")));
+    }
+
+    // What the user sees has the decimal comma; what a statement gets keeps the full stop.
+    void displayText_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("composed");
+        QTest::newRow("hours with a half") << QVariant(12.5) << "12,5"
+                                           << "12.5";
+        QTest::newRow("quarter hours") << QVariant(5.75) << "5,75"
+                                       << "5.75";
+        QTest::newRow("negative") << QVariant(-0.25) << "-0,25"
+                                  << "-0.25";
+        QTest::newRow("whole double") << QVariant(36.0) << "36"
+                                      << "36";
+        QTest::newRow("integer") << QVariant(qlonglong(7)) << "7"
+                                 << "7";
+        QTest::newRow("text keeps its stop") << QVariant(QStringLiteral("1.5")) << "1.5"
+                                             << "1.5";
+        QTest::newRow("null") << QVariant() << ""
+                              << "";
+        QTest::newRow("date") << QVariant(QDateTime(QDate(2024, 9, 1), QTime(0, 0))) << "01.09.2024"
+                              << "01.09.2024";
+    }
+    void displayText()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, shown);
+        QFETCH(QString, composed);
+        QCOMPARE(Field::displayText(value), shown);
+        QCOMPARE(Field::textOf(value), composed);
+        // The shown number reads back as the same value.
+        double read = 0;
+        if (value.typeId() == QMetaType::Double && value.toDouble() >= 0) {
+            QVERIFY(Sql::parseUserNumber(shown, &read));
+            QCOMPARE(read, value.toDouble());
+        }
     }
 
     void composition()

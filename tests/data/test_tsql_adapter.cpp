@@ -1084,6 +1084,32 @@ private Q_SLOTS:
         QCOMPARE(errorOf(statement), message);
     }
 
+    // Nesting up to the limit translates; deeper text is refused with the server's
+    // message, and refused at once however deep it goes (the walk is linear in the text).
+    void nesting()
+    {
+        const auto nested = [](int depth, const char* open) {
+            return u("SELECT ") + QString::fromLatin1(open).repeated(depth) + u("1") + u(")").repeated(depth) +
+                   u(" AS v");
+        };
+        const QString tooDeep = u("Some part of your SQL statement is nested too deeply. Rewrite the query or break "
+                                  "it up into smaller queries.");
+        QCOMPARE(errorOf(nested(64, "(")), QString());
+        QCOMPARE(errorOf(nested(64, "(SELECT ")), QString());
+        QCOMPARE(errorOf(nested(65, "(")), tooDeep);
+        QCOMPARE(errorOf(nested(65, "(SELECT ")), tooDeep);
+        // Subqueries side by side, each nested a little, stay within the limit whatever their number.
+        QStringList wide;
+        for (int i = 0; i < 2000; ++i)
+            wide << u("CONVERT(int, (SELECT (SELECT %1)))").arg(i);
+        QCOMPARE(errorOf(u("SELECT ") + wide.join(u(", "))), QString());
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(errorOf(nested(80000, "(SELECT ")), tooDeep);
+        QCOMPARE(errorOf(nested(80000, "(")), tooDeep);
+        QVERIFY2(timer.elapsed() < 2000, qPrintable(u("%1 ms").arg(timer.elapsed())));
+    }
+
     // Text between quotes stays one literal, byte for byte, whatever it holds.
     void quotesRoundTrip_data()
     {

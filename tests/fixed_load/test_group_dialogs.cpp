@@ -80,7 +80,7 @@ class TestGroupDialogs : public QObject
     // The statement with its time stamp (day.month.year hours:minutes:seconds) replaced by <now>.
     static QString withoutTimeStamp(QString statement)
     {
-        static const QRegularExpression stamp(QStringLiteral("'\\d{2}\\.\\d{2}\\.\\d{4} \\d{1,2}:\\d{2}:\\d{2}'"));
+        static const QRegularExpression stamp(QStringLiteral("'\\d{2}\\.\\d{2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2}'"));
         statement.replace(stamp, QStringLiteral("'<now>'"));
         return statement;
     }

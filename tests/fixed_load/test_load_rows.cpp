@@ -6,6 +6,7 @@
 #include "widgets/query_model.h"
 
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -174,9 +175,9 @@ private Q_SLOTS:
         DataGrid* grid = m_form->DBGridEh1;
         QCOMPARE(rows()->rowCount(), 3);
         QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("72"));
-        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121.5"));
+        QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("121,5"));
         QVERIFY(grid->model()->setData(grid->model()->index(2, column("n_lk")), QStringLiteral("10,5")));
-        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82.5"));
+        QCOMPARE(grid->footerText(column("n_lk")), QStringLiteral("82,5"));
         QCOMPARE(grid->footerText(column("vsegoChasov")), QStringLiteral("132"));
         QVERIFY(rows()->isEditing());
         QVERIFY(m_env->log->texts.isEmpty());
@@ -574,6 +575,51 @@ private Q_SLOTS:
         QCOMPARE(m_env->scalar(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = 2")).toDouble(), 21.0);
         QVERIFY(Form1.isNull());
         QVERIFY(!rows()->isOpen());
+    }
+
+    // Closing the window with a cell editor open: valid text is saved first, refused text keeps the
+    // window open with its hint; either way without a warning about the editor.
+    void closeWithAnOpenEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("valid hours") << "21,5" << true;
+        QTest::newRow("refused text") << "2x" << false;
+    }
+    void closeWithAnOpenEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, closes);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        openGroup();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        const QModelIndex cell = view()->model()->index(1, column("n_lb"));
+        view()->setFocus();
+        view()->setCurrentIndex(cell);
+        view()->edit(cell);
+        auto* editor = qobject_cast<QLineEdit*>(view()->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(typed);
+
+        QCOMPARE(m_form->close(), closes);
+        QCoreApplication::processEvents();
+        if (closes) {
+            QVERIFY(Form1.isNull());
+            QCOMPARE(m_env->scalar(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = 2")).toDouble(), 21.5);
+            delete m_form;
+            QCoreApplication::processEvents();
+            return;
+        }
+        QCOMPARE(Form1.data(), m_form.data());
+        QVERIFY(m_form->DBGridEh1->isEditingCell());
+        QCOMPARE(editor->text(), typed);
+        QVERIFY(!editor->toolTip().isEmpty());
+        QVERIFY(m_env->messages.boxes().isEmpty());
+        // Escape undoes the text; the window then closes.
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(m_form->close());
+        delete m_form;
+        QCoreApplication::processEvents();
     }
 
     void closeRefusedWhenThePostFails()

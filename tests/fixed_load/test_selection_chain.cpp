@@ -289,7 +289,7 @@ private Q_SLOTS:
         const QStringList zeros(5, QStringLiteral("0"));
         QTest::newRow("group list loaded")
             << "1=10,3=1,5=1,6=100"
-            << QStringList{QStringLiteral("36"), QStringLiteral("18"), QStringLiteral("18"), QStringLiteral("72.5"),
+            << QStringList{QStringLiteral("36"), QStringLiteral("18"), QStringLiteral("18"), QStringLiteral("72,5"),
                            QStringLiteral("144")};
         QTest::newRow("discipline changed") << "1=10,3=1,5=1,6=100,6=101" << zeros;
         QTest::newRow("form of control without groups") << "1=10,3=1,5=1,6=101,8=2" << QStringList(5, QString());

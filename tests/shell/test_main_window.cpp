@@ -17,6 +17,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -487,6 +488,27 @@ private Q_SLOTS:
         QCOMPARE(ProgramSetup::fromArguments({QStringLiteral("plam"), QStringLiteral("--trace-sql=c")}).traceFile,
                  QStringLiteral("c"));
         qunsetenv("PLAM_SQL_TRACE");
+    }
+
+    // Before it is maximized the main window already has the screen's free area, so that it has
+    // it where nothing maximizes it (without a window manager, on a small screen).
+    void sizedToTheScreenWhereNothingMaximizes()
+    {
+        QRect unmaximized;
+        QRect available;
+        whenSignInShown([&](TForm7* form) {
+            form->Login_Edit->setText(QStringLiteral("zaved"));
+            form->Password_Edit->setText(QStringLiteral("secret"));
+            QTest::keyClick(form->Password_Edit, Qt::Key_Return);
+            QTimer::singleShot(0, [&] {
+                unmaximized = Form4->normalGeometry();
+                available = Form4->screen()->availableGeometry();
+                Form4->close();
+            });
+        });
+        QCOMPARE(runProgram(m_setup), 0);
+        QVERIFY(available.isValid());
+        QCOMPARE(unmaximized, available);
     }
 
 private:

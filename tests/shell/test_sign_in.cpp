@@ -145,6 +145,26 @@ private Q_SLOTS:
         QVERIFY(!form.ChangePassword);
     }
 
+    // The build time in the Russian date-and-time form, the program file's own time.
+    void versionText_data()
+    {
+        QTest::addColumn<QDateTime>("buildTime");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("evening") << QDateTime(QDate(2026, 12, 12), QTime(19, 54, 42))
+                                 << "V.24   [ 12.12.2026 19:54:42 ]";
+        QTest::newRow("morning, one-digit day and month")
+            << QDateTime(QDate(2025, 1, 5), QTime(9, 3, 4)) << "V.24   [ 05.01.2025 09:03:04 ]";
+    }
+    void versionText()
+    {
+        QFETCH(QDateTime, buildTime);
+        QFETCH(QString, expected);
+        QCOMPARE(TForm7::versionText(buildTime), expected);
+        TForm7 form({m_programDir->path(), {}, {}, {}});
+        const QDateTime linked = QFileInfo(QCoreApplication::applicationFilePath()).lastModified();
+        QCOMPARE(form.Label1->text(), TForm7::versionText(linked));
+    }
+
     void statementText_data()
     {
         QTest::addColumn<QString>("login");
@@ -286,15 +306,47 @@ private Q_SLOTS:
         QVERIFY(m_log->texts[2].endsWith(QStringLiteral(",'34'")));
     }
 
-    void stateBelowTwentyCountsOnlyAtTheFirstClick()
+    // A mistyped first attempt does not skip the demand of a state below 20: it applies at every
+    // click until the change area is open.
+    void demandAfterAFailedAttempt_data()
     {
-        setUser(QStringLiteral("password_state"), QStringLiteral("19"));
-        type(QStringLiteral("Zaved"), QStringLiteral("wrong"));
-        m_form->SpeedButton2Click(); // refused: wrong password
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("wrongAttempts");
+        QTest::addColumn<bool>("demanded");
+        QTest::newRow("19 after one wrong password") << 19 << 1 << true;
+        QTest::newRow("19 after three wrong passwords") << 19 << 3 << true;
+        QTest::newRow("0 after one wrong password") << 0 << 1 << true;
+        QTest::newRow("20 after one wrong password signs in") << 20 << 1 << false;
+    }
+    void demandAfterAFailedAttempt()
+    {
+        QFETCH(int, state);
+        QFETCH(int, wrongAttempts);
+        QFETCH(bool, demanded);
+        setUser(QStringLiteral("password_state"), QString::number(state));
+        m_form->show();
+        for (int attempt = 0; attempt < wrongAttempts; ++attempt) {
+            type(QStringLiteral("Zaved"), QStringLiteral("wrong"));
+            m_form->SpeedButton2Click();
+            QCOMPARE(status(), QStringLiteral("Неверно ввели логин или пароль"));
+        }
         type(QStringLiteral("Zaved"), QStringLiteral("secret"));
-        m_form->SpeedButton2Click(); // second click: no demand
+        m_form->SpeedButton2Click();
+        QCOMPARE(m_form->ChangePassword, demanded);
+        QCOMPARE(m_form->result(), int(demanded ? QDialog::Rejected : QDialog::Accepted));
+        if (!demanded)
+            return;
+        QCOMPARE(status(), kDemandText);
+        QVERIFY(m_form->GroupBox2->isVisible());
+        QVERIFY(!DM->ADOCon->isOpen());
+
+        // Once the area is open, the same answer signs in with the new password.
+        m_form->Edit1->setText(QStringLiteral("new_pw1"));
+        m_form->Edit2->setText(QStringLiteral("new_pw1"));
+        m_form->SpeedButton2Click();
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
-        QVERIFY(!m_form->ChangePassword);
+        QCOMPARE(m_log->texts.value(m_log->texts.size() - 3),
+                 getUser("Zaved", "secret", QLatin1Char('\'') + Md5Hex("new_pw1") + QLatin1Char('\''), 34));
     }
 
     void newPasswordChecks_data()

@@ -29,6 +29,11 @@ INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, n_lk, n_lb, online, Vedomost
                   ZEL_user, ZEL_update)
     VALUES (7, 10, 100, 2, NULL, 3, 1, 0, 1, 'admin', '2026-01-02 10:20:30'),
            (7, 11, 100, 4.5, 1, NULL, 0, 1, 1, NULL, NULL);
+INSERT INTO sys_grant (grantee, object, permission)
+    SELECT 'public', name, permission
+    FROM sqlite_schema,
+         (SELECT 'SELECT' AS permission UNION ALL SELECT 'INSERT' UNION ALL SELECT 'UPDATE' UNION ALL SELECT 'DELETE')
+    WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite%' AND name NOT LIKE 'sys!_%' ESCAPE '!';
 )");
 }
 

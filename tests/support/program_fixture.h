@@ -9,6 +9,7 @@
 #include "data/connection_parameters.h"
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
+#include "data/md5.h"
 #include "data/user_context.h"
 #include "shell/main_window.h"
 #include "test_database.h"
@@ -26,6 +27,11 @@ public:
         db = std::make_unique<TestDatabase>();
         db->exec(data);
         db->addLogin(userName, QStringLiteral("pw"));
+        // The personal login belongs to the sign-in user `login` (its departments, its rights).
+        db->owner().executeWithParameters(
+            QStringLiteral("INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (?, ?, '-', ?) "
+                           "ON CONFLICT (id_zel_login) DO UPDATE SET db_login = excluded.db_login"),
+            {login, userName, ShiftCharsDown(userName)});
         DM = new TDM;
         DM->ADOCon->setDataDirectory(db->dataDirectory());
         DM->ADOCon->setConnectionText(ConnectionParameters::compose(QStringLiteral("pw"), userName,

@@ -30,13 +30,17 @@ public:
 
     // A connection to this database under a login, opened.
     std::unique_ptr<Connection> connect(const QString& login, const QString& password);
-    // A connection under a fresh personal login, opened.
+    // A connection under a fresh personal login, opened. On the ZEL schema the login belongs
+    // to a sign-in user "testerN" who works for every department (also those added later by
+    // exec()) and may set the filling schedule.
     std::unique_ptr<Connection> connect();
 
 private:
     QString m_dataDirectory;
     std::unique_ptr<EmbeddedBackend> m_owner;
+    Schema m_schema;
     int m_logins = 0;
+    void linkTestUsers();
 };
 
 // Records every statement text a connection sends, in order.

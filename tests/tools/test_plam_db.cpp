@@ -5,8 +5,11 @@
 #include "data/settings_file.h"
 #include "data/sql.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 // plam-db as the administrator runs it: the built binary, its files, its output and its exit
@@ -98,6 +101,32 @@ class TestPlamDb : public QObject
     }
 
 private Q_SLOTS:
+    // An init killed while it builds the database leaves no ZEL.db behind, and a new init
+    // then succeeds.
+    void interruptedInitLeavesNoDatabase()
+    {
+        QTemporaryDir dir;
+        QProcess process;
+        process.start(binary(), {QStringLiteral("init"), dir.path(), QStringLiteral("--demo"),
+                                 QStringLiteral("--scale"), QStringLiteral("50")});
+        QVERIFY(process.waitForStarted());
+        const QString data = dir.filePath(QStringLiteral("Data"));
+        // Wait until the database is being built, then kill the process.
+        QElapsedTimer timer;
+        timer.start();
+        while (QDir(data).entryList({QStringLiteral("ZEL.db*")}, QDir::Files).isEmpty() && timer.elapsed() < 20000)
+            QThread::msleep(5);
+        QThread::msleep(200);
+        QVERIFY2(process.state() == QProcess::Running, "init still building when killed");
+        process.kill();
+        process.waitForFinished();
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/ZEL.db")));
+        QVERIFY(!QFileInfo::exists(data + QStringLiteral("/ZEL")));
+        const Run again = plamDb({QStringLiteral("init"), dir.path()});
+        QCOMPARE(again.status, 0);
+        QVERIFY(QFileInfo(data + QStringLiteral("/ZEL.db")).isFile());
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());

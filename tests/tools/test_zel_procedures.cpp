@@ -68,7 +68,7 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { svc->execute(getUser(QStringLiteral("x' OR '1'='1"), m_password)); }), wrongPassword);
         // A personal login cannot read the sign-in secrets itself.
         const QString denied = errorOf([&] { personal->execute(QStringLiteral("SELECT db_password FROM zel_login")); });
-        QVERIFY2(denied.contains(QLatin1String("prohibited")), qPrintable(denied));
+        QVERIFY2(denied.contains(QLatin1String("permission was denied")), qPrintable(denied));
     }
 
     void passwordChangeReplacesTheDigestAndLiftsTheDemand()

@@ -1,6 +1,7 @@
 #include "data/credit_data_module.h"
 #include "data/database_error.h"
 #include "data/main_data_module.h"
+#include "data/md5.h"
 #include "data/sql.h"
 #include "demo_university.h"
 #include "test_database.h"
@@ -141,13 +142,23 @@ private Q_SLOTS:
         options.password = QStringLiteral("demo-password");
         const DemoSummary summary = fillDemoUniversity(m_db->owner(), options);
         QVERIFY(!summary.users.isEmpty());
-        m_connection = m_db->connect();
-        m_connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
-        // The user who works for several departments.
+        // The user who works for several departments (and may set the filling schedule) signs
+        // in as the program does, and every statement runs under that user's personal login
+        // with its rights.
         const ResultSet users = m_db->owner().execute(
-            QStringLiteral("SELECT id_login FROM User_Kafedra GROUP BY id_login ORDER BY COUNT(*) DESC, id_login"));
+            QStringLiteral("SELECT u.id_login, z.login FROM User_Kafedra u JOIN zel_login z ON z.id_zel_login = "
+                           "u.id_login GROUP BY u.id_login ORDER BY COUNT(*) DESC, u.id_login"));
         QVERIFY(users.rowCount() > 0);
         m_user = users.at(0, 0).toLongLong();
+        m_db->addLogin(QStringLiteral("plam_service"), QStringLiteral("svc"), true);
+        const ResultSet answer = m_db->connect(QStringLiteral("plam_service"), QStringLiteral("svc"))
+                                     ->execute(QStringLiteral("EXEC GET_USER ") + Sql::text(users.at(0, 1).toString()) +
+                                               QStringLiteral(",") + Sql::text(Md5Hex(options.password)) +
+                                               QStringLiteral(",NULL, 'ZEL 6', '127.0.0.1', 'host', ") +
+                                               Sql::text(users.at(0, 1).toString()) + QStringLiteral(",'0','4'"));
+        m_connection =
+            m_db->connect(ShiftCharsUp(answer.at(0, 0).toString()), ShiftCharsUp(answer.at(0, 1).toString()));
+        m_connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
     }
 
     void shellAndSignIn()
@@ -459,13 +470,17 @@ private Q_SLOTS:
              QStringLiteral("id_type_chasov"), QStringLiteral("plan_fakt")},
             false);
 
-        for (int n = 1; n <= 4; ++n)
-            QVERIFY(!firstText(run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
-                                                  "id_report_url = ") +
-                                       QString::number(n),
-                                   {QStringLiteral("report_url")}),
-                               QStringLiteral("report_url"))
-                         .isEmpty());
+        // The demo names no report server: its four rows have empty addresses, so the program
+        // builds the reports itself.
+        for (int n = 1; n <= 4; ++n) {
+            const ResultSet address =
+                run(QStringLiteral("SELECT report_url FROM Report_url WHERE report_prog = 'kafedra' and "
+                                   "id_report_url = ") +
+                        QString::number(n),
+                    {QStringLiteral("report_url")});
+            QCOMPARE(address.rowCount(), 1);
+            QVERIFY(firstText(address, QStringLiteral("report_url")).isEmpty());
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "fixture_schema.h"
 #include "test_database.h"
 #include "widgets/data_grid.h"
+#include "widgets/fit_text.h"
 #include "widgets/grid_find_dialog.h"
 #include "widgets/grid_footer.h"
 #include "widgets/message_recorder.h"
@@ -12,6 +13,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QToolTip>
 #include <QtTest>
 
 // The data grid on a load-row dataset: moving and posting, keys, columns, titles, footer.
@@ -148,7 +150,7 @@ private Q_SLOTS:
     void typingAndPosting()
     {
         MessageRecorder messages;
-        QCOMPARE(m_grid->footerText(Lectures), QStringLiteral("23.5"));
+        QCOMPARE(m_grid->footerText(Lectures), QStringLiteral("23,5"));
         m_grid->setCurrentColumn(Lectures);
         typeIntoCell(QStringLiteral("1 2"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -163,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(m_rows->state(), Query::State::Edit);
         QCOMPARE(m_rows->value(0, field("n_lk")).toDouble(), 3.5);
         QCOMPARE(m_grid->footerText(Lectures), QStringLiteral("25"));
-        QCOMPARE(m_grid->footerText(Total), QStringLiteral("42.5"));
+        QCOMPARE(m_grid->footerText(Total), QStringLiteral("42,5"));
 
         QTest::keyClick(view(), Qt::Key_Down);
         QCOMPARE(m_rows->state(), Query::State::Browse);
@@ -191,12 +193,22 @@ private Q_SLOTS:
         QCOMPARE(messages.count(), 1);
         QCOMPARE(messages.boxes().at(0).caption, QStringLiteral("PLAM"));
         QCOMPARE(messages.boxes().at(0).icon, Messages::Icon::Error);
+        QVERIFY2(messages.boxes().at(0).text.contains(
+                     QStringLiteral("Не удалось сохранить запись: её изменил или удалил другой пользователь.")),
+                 qPrintable(messages.boxes().at(0).text));
+        // The other user's value stays in the database.
+        QCOMPARE(m_db->owner()
+                     .execute(QStringLiteral("SELECT n_lb FROM PLAM WHERE id_plam = %1")
+                                  .arg(m_rows->value(0, field("id_plam")).toInt()))
+                     .at(0, 0)
+                     .toDouble(),
+                 9.0);
         QCOMPARE(m_rows->currentRow(), 0);
         QCOMPARE(m_grid->currentRow(), 0);
         QVERIFY(view()->selectionModel()->isSelected(view()->model()->index(0, Labs)));
         QCOMPARE(m_rows->state(), Query::State::Edit);
         QCOMPARE(m_rows->value(0, field("n_lb")).toDouble(), 7.0);
-        QCOMPARE(m_grid->footerText(Labs), QStringLiteral("19.5"));
+        QCOMPARE(m_grid->footerText(Labs), QStringLiteral("19,5"));
 
         // A click elsewhere fails the same way and clicks nothing.
         QSignalSpy clicks(m_grid, &DataGrid::cellClicked);
@@ -207,6 +219,177 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 0);
         QCOMPARE(buttons.count(), 0);
         QCOMPARE(m_rows->value(0, field("n_lb")).toDouble(), 7.0);
+    }
+
+    // Hours in a 22-pixel column are never elided: a value too wide is drawn in a smaller font that
+    // fits the cell, and its tooltip shows it whole; a value that fits keeps the font, no tooltip.
+    void narrowCellsShrinkRatherThanElide_data()
+    {
+        QTest::addColumn<double>("hours");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("shrunk");
+        QTest::newRow("quarter hours") << 5.75 << "5,75" << true;
+        QTest::newRow("tens with a quarter") << 72.25 << "72,25" << true;
+        QTest::newRow("hundreds with a quarter") << 123.25 << "123,25" << true;
+        QTest::newRow("one digit") << 1.0 << "1" << false;
+    }
+    void narrowCellsShrinkRatherThanElide()
+    {
+        QFETCH(double, hours);
+        QFETCH(QString, shown);
+        QFETCH(bool, shrunk);
+        m_grid->setFitColumnWidths(false);
+        QCOMPARE(view()->columnWidth(Lectures), 22);
+        m_rows->edit();
+        m_rows->fieldByName(QStringLiteral("n_lk")).setAsFloat(hours);
+        const QModelIndex cell = view()->model()->index(0, Lectures);
+        QCOMPARE(cell.data().toString(), shown);
+
+        const QFont font = view()->font();
+        const QFont drawn = FitText::fontToFit(font, shown, view()->columnWidth(Lectures) - 2);
+        QVERIFY(FitText::fits(drawn, shown, view()->columnWidth(Lectures) - 2));
+        QCOMPARE(drawn.pointSizeF() < font.pointSizeF(), shrunk);
+        QVERIFY(drawn.pointSizeF() >= FitText::kMinimumPointSize);
+
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        const QPoint at = view()->visualRect(cell).center();
+        QHelpEvent help(QEvent::ToolTip, at, view()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view()->viewport(), &help);
+        QCOMPARE(QToolTip::isVisible(), shrunk);
+        if (shrunk)
+            QCOMPARE(QToolTip::text(), shown);
+
+        // The footer's sum below it: a tooltip exactly when it is drawn smaller.
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        GridFooter* footer = m_grid->footer();
+        const QString sum = m_grid->footerText(Lectures);
+        const QPoint inFooter = footer->cellRect(Lectures).center();
+        QHelpEvent footerHelp(QEvent::ToolTip, inFooter, footer->mapToGlobal(inFooter));
+        QCoreApplication::sendEvent(footer, &footerHelp);
+        const bool sumShrunk = !FitText::fits(footer->font(), sum, view()->columnWidth(Lectures) - 8);
+        QCOMPARE(QToolTip::isVisible(), sumShrunk);
+        if (sumShrunk)
+            QCOMPARE(QToolTip::text(), sum);
+        m_rows->cancel();
+    }
+
+    // Text a cell cannot take stays in its editor, with the hint, whatever would end the editing;
+    // Escape undoes it.
+    void refusedTextStaysInTheEditor_data()
+    {
+        QTest::addColumn<QString>("leaving");
+        QTest::newRow("click on another cell") << "cell";
+        QTest::newRow("click on a record number") << "record number";
+        QTest::newRow("click on a title") << "title";
+        QTest::newRow("Down") << "down";
+        QTest::newRow("Tab") << "tab";
+        QTest::newRow("Enter") << "enter";
+        QTest::newRow("focus to another box") << "focus";
+    }
+    void refusedTextStaysInTheEditor()
+    {
+        QFETCH(QString, leaving);
+        MessageRecorder messages;
+        auto* other = new QLineEdit(m_window.get());
+        other->setGeometry(0, 400, 100, 20);
+        other->show();
+        QSignalSpy refused(m_grid, &DataGrid::inputRefused);
+        const QVariant before = m_rows->value(0, field("n_lk"));
+        const QString shownBefore = view()->model()->index(0, Lectures).data().toString();
+        m_grid->setCurrentColumn(Lectures);
+        typeIntoCell(QStringLiteral("1x"));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor);
+
+        if (leaving == QLatin1String("cell"))
+            QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(2, Labs));
+        else if (leaving == QLatin1String("record number"))
+            QTest::mouseClick(view()->verticalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(5, view()->rowViewportPosition(2) + 5));
+        else if (leaving == QLatin1String("title"))
+            QTest::mouseClick(view()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                              QPoint(view()->columnViewportPosition(Labs) + 5, 5));
+        else if (leaving == QLatin1String("down"))
+            QTest::keyClick(editor, Qt::Key_Down);
+        else if (leaving == QLatin1String("tab"))
+            QTest::keyClick(editor, Qt::Key_Tab);
+        else if (leaving == QLatin1String("enter"))
+            QTest::keyClick(editor, Qt::Key_Return);
+        else
+            other->setFocus();
+
+        QVERIFY(m_grid->isEditingCell());
+        QCOMPARE(editor->text(), QStringLiteral("1x"));
+        QVERIFY(refused.count() >= 1);
+        QCOMPARE(refused.last().at(0).toInt(), 0);
+        QVERIFY(refused.last().at(2).toString().contains(QStringLiteral("запятой")));
+        QCOMPARE(editor->toolTip(), refused.last().at(2).toString());
+        // After a click the hint is on screen, not hidden by the button's release.
+        if (leaving == QLatin1String("cell") || leaving == QLatin1String("record number") ||
+            leaving == QLatin1String("title")) {
+            QVERIFY(QToolTip::isVisible());
+            QCOMPARE(QToolTip::text(), editor->toolTip());
+        }
+        QCOMPARE(m_rows->currentRow(), 0);
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+        QCOMPARE(m_rows->value(0, field("n_lk")), before);
+        QVERIFY(messages.boxes().isEmpty());
+
+        // Escape undoes the text; the value is as it was.
+        editor->setFocus();
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QVERIFY(!m_grid->isEditingCell());
+        QCOMPARE(m_rows->state(), Query::State::Browse);
+        QCOMPARE(m_rows->value(0, field("n_lk")), before);
+        QCOMPARE(view()->model()->index(0, Lectures).data().toString(), shownBefore);
+    }
+
+    // A window closed or destroyed while a cell editor is open says nothing on the console.
+    void closingWithAnOpenEditorIsQuiet_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("valid text, window closed") << "3,5" << false;
+        QTest::newRow("valid text, window destroyed") << "3,5" << true;
+        QTest::newRow("refused text, window closed") << "1x" << false;
+        QTest::newRow("refused text, window destroyed") << "1x" << true;
+    }
+    void closingWithAnOpenEditorIsQuiet()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, destroy);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        m_grid->setCurrentColumn(Lectures);
+        typeIntoCell(typed);
+        QVERIFY(m_grid->isEditingCell());
+        if (destroy) {
+            m_window.reset();
+            m_grid = nullptr;
+        } else {
+            m_window->close();
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    // Typing at once after a click on the current cell (which opens its editor after a delay)
+    // keeps every key, and Enter writes the value and closes the one editor, without warnings
+    // about an editor that is not the view's.
+    void typingRightAfterAClickOnTheCurrentCell()
+    {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("does not belong to this view")));
+        m_grid->setCurrentColumn(Lectures);
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCenter(0, Lectures));
+        // Each key goes where the keyboard focus is, as a user's does.
+        for (const QChar c : QStringLiteral("12.5"))
+            QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(QApplication::doubleClickInterval() + 200);
+        QVERIFY(!m_grid->isEditingCell());
+        QCOMPARE(m_rows->currentRow(), 0);
+        QCOMPARE(view()->model()->index(0, Lectures).data().toString(), QStringLiteral("12,5"));
     }
 
     void buttonColumn()
@@ -394,7 +577,7 @@ private Q_SLOTS:
         QHeaderView* numbers = view()->verticalHeader();
         const int fewRows = numbers->sizeHint().width();
         const int rowsBefore = m_rows->rowCount();
-        const double lecturesBefore = m_grid->footerText(Lectures).toDouble();
+        const double lecturesBefore = QLocale(QLocale::Russian).toDouble(m_grid->footerText(Lectures));
         QVERIFY(rowsBefore < 10);
         m_db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120) "
                                   "INSERT INTO PLAM (id_educ_sh, id_group, n_lk) SELECT 7, 100, 1 FROM n"));
@@ -404,7 +587,7 @@ private Q_SLOTS:
         const QFontMetrics metrics(numbers->font());
         QVERIFY(numbers->sizeHint().width() >= metrics.horizontalAdvance(QString::number(m_rows->rowCount())));
         QVERIFY(numbers->sizeHint().width() > fewRows);
-        QCOMPARE(m_grid->footerText(Lectures).toDouble(), lecturesBefore + 120);
+        QCOMPARE(QLocale(QLocale::Russian).toDouble(m_grid->footerText(Lectures)), lecturesBefore + 120);
 
         QHeaderView* titles = view()->horizontalHeader();
         const int before = titles->sizeHint().height();

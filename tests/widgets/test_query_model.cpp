@@ -121,7 +121,7 @@ private Q_SLOTS:
         m_rows->setSql(QStringLiteral("Select * From plam Where id_educ_sh=7 AND id_group =100 AND id_plam > 1"));
         m_rows->open();
         QCOMPARE(m_rows->layoutGeneration(), layout);
-        QCOMPARE(m_model->index(0, Lectures).data().toString(), QStringLiteral("4.5"));
+        QCOMPARE(m_model->index(0, Lectures).data().toString(), QStringLiteral("4,5"));
         QCOMPARE(m_model->index(0, user).data().toString(), QString());
 
         m_rows->close();
@@ -132,11 +132,11 @@ private Q_SLOTS:
         QVERIFY(m_rows->layoutGeneration() != layout);
         QCOMPARE(m_model->index(0, Teacher).data().toString(), QStringLiteral("Иванов И.И."));
         QCOMPARE(m_model->index(0, user).data().toString(), QStringLiteral("admin"));
-        QCOMPARE(m_model->index(1, Lectures).data().toString(), QStringLiteral("4.5"));
+        QCOMPARE(m_model->index(1, Lectures).data().toString(), QStringLiteral("4,5"));
         QCOMPARE(m_model->index(0, Online).data().toString(), QStringLiteral("3"));
         QCOMPARE(m_model->index(0, Total).data().toString(), QStringLiteral("5"));
         QCOMPARE(m_model->index(0, Sheet).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-        QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+        QCOMPARE(footer(Lectures), QStringLiteral("6,5"));
         // Editing goes to the right field of the new layout.
         QVERIFY(m_model->setData(m_model->index(0, Labs), QStringLiteral("2")));
         QCOMPARE(m_rows->fieldByName(QStringLiteral("n_lb")).asFloat(), 2.0);
@@ -147,7 +147,7 @@ private Q_SLOTS:
     void displayAndRoles()
     {
         QCOMPARE(m_model->index(0, Teacher).data().toString(), QStringLiteral("Иванов И.И."));
-        QCOMPARE(m_model->index(1, Lectures).data().toString(), QStringLiteral("4.5"));
+        QCOMPARE(m_model->index(1, Lectures).data().toString(), QStringLiteral("4,5"));
         QCOMPARE(m_model->index(0, Labs).data().toString(), QString()); // null
         QCOMPARE(m_model->index(0, Total).data().toString(), QStringLiteral("5"));
         QCOMPARE(m_model->index(0, Sheet).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
@@ -172,10 +172,10 @@ private Q_SLOTS:
         MessageRecorder messages;
         QSignalSpy footerChanges(m_model.get(), &QueryModel::footerChanged);
         QCOMPARE(footer(Teacher), QStringLiteral("2"));
-        QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+        QCOMPARE(footer(Lectures), QStringLiteral("6,5"));
         QCOMPARE(footer(Labs), QStringLiteral("1"));
         QCOMPARE(footer(Online), QStringLiteral("3"));
-        QCOMPARE(footer(Total), QStringLiteral("10.5"));
+        QCOMPARE(footer(Total), QStringLiteral("10,5"));
         QCOMPARE(footer(Sheet), QString()); // no footer
 
         // Typing in a cell (a comma as the separator).
@@ -191,16 +191,16 @@ private Q_SLOTS:
         QCOMPARE(footer(Total), QStringLiteral("9"));
         // Cancelling the edit restores the values and the sums.
         m_rows->cancel();
-        QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+        QCOMPARE(footer(Lectures), QStringLiteral("6,5"));
         QCOMPARE(footer(Online), QStringLiteral("3"));
-        QCOMPARE(footer(Total), QStringLiteral("10.5"));
+        QCOMPARE(footer(Total), QStringLiteral("10,5"));
 
         // A new row counts at once; its values add as they are typed.
         m_rows->insert();
         QCOMPARE(footer(Teacher), QStringLiteral("3"));
-        QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+        QCOMPARE(footer(Lectures), QStringLiteral("6,5"));
         QVERIFY(m_model->setData(m_model->index(m_rows->currentRow(), Labs), QStringLiteral("0.5")));
-        QCOMPARE(footer(Labs), QStringLiteral("1.5"));
+        QCOMPARE(footer(Labs), QStringLiteral("1,5"));
         QCOMPARE(footer(Total), QStringLiteral("11"));
         m_rows->post();
 
@@ -210,8 +210,8 @@ private Q_SLOTS:
         m_rows->remove();
         QCOMPARE(footer(Teacher), QStringLiteral("2"));
         QCOMPARE(footer(Lectures), QStringLiteral("2"));
-        QCOMPARE(footer(Labs), QStringLiteral("0.5"));
-        QCOMPARE(footer(Total), QStringLiteral("5.5"));
+        QCOMPARE(footer(Labs), QStringLiteral("0,5"));
+        QCOMPARE(footer(Total), QStringLiteral("5,5"));
 
         // Closed: no footer values; reopened: the rescan agrees with the running sums.
         m_rows->close();
@@ -219,8 +219,8 @@ private Q_SLOTS:
         m_rows->open();
         QCOMPARE(footer(Teacher), QStringLiteral("2"));
         QCOMPARE(footer(Lectures), QStringLiteral("2"));
-        QCOMPARE(footer(Labs), QStringLiteral("0.5"));
-        QCOMPARE(footer(Total), QStringLiteral("5.5"));
+        QCOMPARE(footer(Labs), QStringLiteral("0,5"));
+        QCOMPARE(footer(Total), QStringLiteral("5,5"));
         QVERIFY(messages.boxes().isEmpty());
     }
 
@@ -230,12 +230,12 @@ private Q_SLOTS:
         QVERIFY(m_model->setData(m_model->index(0, Lectures), QStringLiteral("0,1")));
         QVERIFY(m_model->setData(m_model->index(0, Labs), QStringLiteral("0,2")));
         QVERIFY(m_model->setData(m_model->index(0, Online), QStringLiteral("0")));
-        QCOMPARE(footer(Total), QStringLiteral("5.8")); // 0.3 + 5.5
+        QCOMPARE(footer(Total), QStringLiteral("5,8")); // 0.3 + 5.5
         for (int i = 0; i < 100; ++i)
             QVERIFY(m_model->setData(m_model->index(0, Lectures), QString::number(0.1 * (i % 7), 'f', 1)));
         QVERIFY(m_model->setData(m_model->index(0, Lectures), QStringLiteral("0.1")));
-        QCOMPARE(footer(Lectures), QStringLiteral("4.6"));
-        QCOMPARE(footer(Total), QStringLiteral("5.8"));
+        QCOMPARE(footer(Lectures), QStringLiteral("4,6"));
+        QCOMPARE(footer(Total), QStringLiteral("5,8"));
     }
 
     void refusedHourTexts_data()
@@ -275,7 +275,7 @@ private Q_SLOTS:
             QCOMPARE(m_rows->state(), Query::State::Browse);
             QCOMPARE(valueChanges.count(), 0);
             QCOMPARE(m_rows->value(1, field).toDouble(), 4.5);
-            QCOMPARE(footer(Lectures), QStringLiteral("6.5"));
+            QCOMPARE(footer(Lectures), QStringLiteral("6,5"));
             return;
         }
         QCOMPARE(refused.count(), 0);
@@ -283,6 +283,42 @@ private Q_SLOTS:
         QCOMPARE(m_rows->value(1, field).isNull(), stored.isNull());
         if (!stored.isNull())
             QCOMPARE(m_rows->value(1, field).toDouble(), stored.toDouble());
+    }
+
+    // Typed with a comma or a full stop, hours show with the decimal comma in the cell, its
+    // editor and the footer.
+    void hoursShowWithTheDecimalComma_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("footerShown");
+        QTest::newRow("comma") << "5,75"
+                               << "5,75"
+                               << "7,75";
+        QTest::newRow("full stop") << "5.75"
+                                   << "5,75"
+                                   << "7,75";
+        QTest::newRow("half") << "0.5"
+                              << "0,5"
+                              << "2,5";
+        QTest::newRow("whole") << "12"
+                               << "12"
+                               << "14";
+    }
+    void hoursShowWithTheDecimalComma()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, footerShown);
+        const QModelIndex cell = m_model->index(1, Lectures);
+        QVERIFY(m_model->setData(cell, typed));
+        QCOMPARE(cell.data(Qt::DisplayRole).toString(), shown);
+        QCOMPARE(cell.data(Qt::EditRole).toString(), shown);
+        QCOMPARE(footer(Lectures), footerShown);
+        // The shown text typed back is the same value.
+        QVariant value;
+        QCOMPARE(m_model->parseInput(Lectures, shown, &value), QString());
+        QCOMPARE(value.toDouble(), m_rows->value(1, m_rows->fieldIndex(QStringLiteral("n_lk"))).toDouble());
     }
 
     void integerAndLookupInput()

@@ -21,7 +21,7 @@ CREATE TABLE educ_sh (
     p54            INT                     -- total curriculum hours
 );
 CREATE INDEX ix_educ_sh_year_kafedra_semester ON educ_sh (id_a_year, id_kafedra, id_semester);
-CREATE INDEX ix_educ_sh_kafedra ON educ_sh (id_kafedra, id_a_year);
+CREATE INDEX ix_educ_sh_kafedra ON educ_sh (id_kafedra, id_a_year, id_discipline);
 CREATE INDEX ix_educ_sh_discipline ON educ_sh (id_discipline, id_a_year);
 
 -- Planned numbers of budget and contract students of a group in a course (id_rate, see g_r_y).

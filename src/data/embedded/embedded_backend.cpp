@@ -2,22 +2,60 @@
 
 #include "data/database_error.h"
 #include "data/embedded/embedded_database.h"
+#include "data/md5.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace {
 
 constexpr int kStatementCacheSize = 64;
 constexpr int kBusyTimeoutMs = 15000;
+constexpr int kMaxStatementBytes = 1000000;
+constexpr int kProgressSteps = 1000; // virtual machine steps between two looks at the clock
+constexpr int kScheduleProgram = 29; // program-list entry of the filling schedule
+
+enum Permission : quint8 { Select = 1, Insert = 2, Update = 4, Delete = 8, Execute = 16 };
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString timeLimitMessage(int limitMs)
+{
+    return QStringLiteral("Query timeout expired: the statement ran longer than %1 s and was stopped.")
+        .arg(double(limitMs) / 1000.0, 0, 'g', 3);
+}
+
+// The error of a statement that stopped with rc.
+QString stepError(sqlite3* db, int rc, int timeLimitMs)
+{
+    if (rc == SQLITE_INTERRUPT)
+        return timeLimitMessage(timeLimitMs);
+    if (rc == SQLITE_TOOBIG)
+        return QStringLiteral("String or binary data would be too large: a value may hold at most %1 MB.")
+            .arg(EmbeddedBackend::kMaxValueBytes / (1024 * 1024));
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 QByteArray utf8(const QString& text)
 {
@@ -44,14 +82,37 @@ void raiseErrorFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_error(context, text.constData(), int(text.size()));
 }
 
+// The local date and time as text, composed once per second of the clock: a statement calls
+// these for every row it reads (the filling periods' view for each of its rows).
+struct ClockText
+{
+    std::time_t second = -1;
+    QByteArray now;   // yyyy-MM-dd HH:mm:ss
+    QByteArray today; // yyyy-MM-dd
+};
+
+const ClockText& clockText()
+{
+    thread_local ClockText clock;
+    const std::time_t second = std::time(nullptr);
+    if (second != clock.second) {
+        clock.second = second;
+        clock.now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+        clock.today = clock.now.left(10);
+    }
+    return clock;
+}
+
 void getDateFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const QByteArray& now = clockText().now;
+    sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
 void todayFunction(sqlite3_context* context, int, sqlite3_value**)
 {
-    resultText(context, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    const QByteArray& today = clockText().today;
+    sqlite3_result_text(context, today.constData(), int(today.size()), SQLITE_TRANSIENT);
 }
 
 // Reads ISO date or date-time text as the engine stores it, straight from its bytes.
@@ -275,9 +336,12 @@ bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wal
 }
 
 // Steps a prepared statement to its end and collects what it returns, column by column.
-ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
+ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
 {
     ResultSet result;
+    // The columns are read after the first step: a kept statement whose tables changed is
+    // prepared again by that step, and may return other columns than before.
+    int rc = sqlite3_step(stmt);
     const int columns = sqlite3_column_count(stmt);
     result.hasResult = columns > 0;
     result.columns.resize(columns);
@@ -302,8 +366,7 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
     for (int c = 0; c < columns; ++c)
         kinds[size_t(c)] = result.columns[c].kind;
     ValueColumn* data = result.data.data();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int c = 0; c < columns; ++c) {
             ValueColumn& column = data[c];
             const int storage = sqlite3_column_type(stmt, c);
@@ -378,7 +441,7 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt)
         }
     }
     if (rc != SQLITE_DONE)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        throw DatabaseError(stepError(db, rc, timeLimitMs));
     return result;
 }
 
@@ -409,6 +472,9 @@ void bindValue(sqlite3* db, sqlite3_stmt* stmt, int index, const QVariant& value
             break;
         case QMetaType::Double:
         case QMetaType::Float:
+            if (!std::isfinite(value.toDouble()))
+                throw DatabaseError(QStringLiteral("The supplied value %1 is not a valid instance of data type float.")
+                                        .arg(value.toDouble()));
             rc = sqlite3_bind_double(stmt, index, value.toDouble());
             break;
         case QMetaType::QDate: {
@@ -479,41 +545,18 @@ EmbeddedBackend::EmbeddedBackend(sqlite3* db, Role role, QString login, QString 
 EmbeddedBackend::~EmbeddedBackend()
 {
     finalizeCache();
+    m_cache.clear();
+    finalizeProcedureStatements();
+    // Keeps the index statistics fresh for the tables this session used: the engine's own
+    // maintenance, bounded in work and never waiting for a lock another session holds.
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    sqlite3_busy_timeout(m_db, 0);
+    sqlite3_exec(m_db, "PRAGMA analysis_limit=1000; PRAGMA optimize", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
 }
 
-sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
+void EmbeddedBackend::registerSqlFunctions(sqlite3* db)
 {
-    QByteArray target;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    const bool memory = location.startsWith(QLatin1String("memory:"));
-    if (memory) {
-        // A shared in-memory database lives as long as one connection to it is open.
-        target = "file:" + QUrl::toPercentEncoding(location.mid(7)) + "?mode=memory&cache=shared";
-        flags |= SQLITE_OPEN_CREATE;
-    } else {
-        if (!create && !QFileInfo::exists(location))
-            throw DatabaseError(QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.")
-                                    .arg(databaseNameOf(location), location));
-        target = "file:" + QUrl::toPercentEncoding(location, "/");
-        if (create)
-            flags |= SQLITE_OPEN_CREATE;
-    }
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(target.constData(), &db, flags, nullptr) != SQLITE_OK) {
-        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-        sqlite3_close_v2(db);
-        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(databaseNameOf(location), message));
-    }
-    sqlite3_extended_result_codes(db, 0);
-    // "x" always names a column: never read an unknown name as the string 'x'.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-    if (!memory) {
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    }
     const int utf8Flags = SQLITE_UTF8;
     sqlite3_create_function_v2(db, "raise_error", 1, utf8Flags, nullptr, raiseErrorFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "plam_getdate", 0, utf8Flags, nullptr, getDateFunction, nullptr, nullptr, nullptr);
@@ -524,6 +567,83 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
                                nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "plam_to_datetime", 2, utf8Flags | SQLITE_DETERMINISTIC, nullptr, toDateTimeFunction,
                                nullptr, nullptr, nullptr);
+}
+
+// The database and its WAL and shared-memory files hold the sign-in digests: only their owner
+// may read them. SQLite gives the WAL and shared-memory files the database's own mode; files
+// that an earlier version left readable to others are narrowed.
+static void keepPrivate(const QString& location)
+{
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QByteArray path = QFile::encodeName(location) + suffix;
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 &&
+            st.st_uid == ::geteuid())
+            ::chmod(path.constData(), st.st_mode & 0700);
+    }
+}
+
+sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
+{
+    QByteArray target;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    const bool memory = location.startsWith(QLatin1String("memory:"));
+    const QString name = databaseNameOf(location);
+    const auto cannotOpen = [&](const QString& cause) {
+        return DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(name, cause));
+    };
+    if (memory) {
+        // A shared in-memory database lives as long as one connection to it is open.
+        target = "file:" + QUrl::toPercentEncoding(location.mid(7)) + "?mode=memory&cache=shared";
+        flags |= SQLITE_OPEN_CREATE;
+    } else {
+        const QByteArray path = QFile::encodeName(location);
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0) {
+            // A pipe or a device would be waited on for ever, or read as garbage.
+            if (!S_ISREG(st.st_mode))
+                throw cannotOpen(QStringLiteral("%1 is not a regular file").arg(location));
+        } else if (!create) {
+            throw DatabaseError(
+                QStringLiteral("Cannot open database \"%1\": the file %2 does not exist.").arg(name, location));
+        } else {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0)
+                throw cannotOpen(
+                    QStringLiteral("cannot create %1: %2").arg(location, QString::fromLocal8Bit(std::strerror(errno))));
+            ::close(fd);
+        }
+        keepPrivate(location);
+        target = "file:" + QUrl::toPercentEncoding(location, "/");
+    }
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(target.constData(), &db, flags, nullptr) != SQLITE_OK) {
+        const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+        sqlite3_close_v2(db);
+        throw cannotOpen(message);
+    }
+    sqlite3_extended_result_codes(db, 0);
+    // "x" always names a column: never read an unknown name as the string 'x'.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (!memory) {
+        // A damaged, unreadable or unwritable file is reported with its cause here, before any
+        // login is checked against it.
+        QString cause;
+        if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
+            cause = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (sqlite3_db_readonly(db, "main") == 1)
+            cause = QStringLiteral("the file %1 cannot be written").arg(location);
+        if (!cause.isEmpty()) {
+            sqlite3_close_v2(db);
+            throw cannotOpen(cause);
+        }
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        keepPrivate(location);
+    }
+    registerSqlFunctions(db);
     return db;
 }
 
@@ -534,7 +654,9 @@ std::unique_ptr<EmbeddedBackend> EmbeddedBackend::open(const QString& location, 
     std::unique_ptr<EmbeddedBackend> backend(new EmbeddedBackend(db, Role::User, login, databaseNameOf(location)));
     backend->checkLogin(login, password);
     backend->reloadCatalog();
+    backend->startSession();
     sqlite3_set_authorizer(db, &EmbeddedBackend::authorize, backend.get());
+    sqlite3_progress_handler(db, kProgressSteps, &EmbeddedBackend::progress, backend.get());
     return backend;
 }
 
@@ -566,6 +688,7 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
                                       QString::fromUtf8(sqlite3_errmsg(m_db))));
     };
     if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+        // Not a ZEL database, or one that cannot be read: say why, the login is not at fault.
         sqlite3_finalize(raw);
         throw unreadable();
     }
@@ -589,7 +712,218 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
     m_role = sqlite3_column_int(raw, 3) != 0 ? Role::Service : Role::User;
 }
 
-int EmbeddedBackend::authorize(void* self, int action, const char* a, const char*, const char*, const char*)
+void EmbeddedBackend::startSession()
+{
+    m_internal = true;
+    const auto each = [this](const char* sql, const QVariantList& parameters,
+                             const std::function<void(sqlite3_stmt*)>& row) {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return; // a database without that table: nothing granted by it
+        }
+        StatementGuard guard{raw};
+        for (int i = 0; i < parameters.size(); ++i)
+            bindValue(m_db, raw, i + 1, parameters[i]);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            row(raw);
+    };
+    m_timeLimitMs = kDefaultTimeLimitMs;
+    each("SELECT value FROM sys_setting WHERE name = 'statement_time_limit_ms'", {},
+         [this](sqlite3_stmt* r) { m_timeLimitMs = qMax(0, sqlite3_column_int(r, 0)); });
+    sqlite3_limit(m_db, SQLITE_LIMIT_LENGTH, kMaxValueBytes);
+    sqlite3_limit(m_db, SQLITE_LIMIT_SQL_LENGTH, kMaxStatementBytes);
+
+    if (m_role == Role::User) {
+        // A personal login belongs to the sign-in user whose zel_login row holds it (shifted).
+        each("SELECT id_zel_login FROM zel_login WHERE db_login = ?1", {ShiftCharsDown(m_login)},
+             [this](sqlite3_stmt* r) { m_userId = sqlite3_column_int64(r, 0); });
+        if (m_userId != 0)
+            each("SELECT 1 FROM zel_login_prog WHERE id_zel_login = ?1 AND id_prog_list = ?2 AND securitys > 0",
+                 {m_userId, kScheduleProgram}, [this](sqlite3_stmt*) { m_scheduleRights = true; });
+        each("SELECT object, permission FROM sys_grant WHERE grantee = 'public' OR (grantee = 'schedule' AND ?1)",
+             {m_scheduleRights ? 1 : 0}, [this](sqlite3_stmt* r) {
+                 const QByteArray permission =
+                     QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(r, 1))).toUpper();
+                 const quint8 bit = permission == "SELECT"    ? Select
+                                    : permission == "INSERT"  ? Insert
+                                    : permission == "UPDATE"  ? Update
+                                    : permission == "DELETE"  ? Delete
+                                    : permission == "EXECUTE" ? Execute
+                                                              : 0;
+                 m_grants[columnText(r, 0).toLower()] |= bit;
+             });
+        createRowChecks();
+    }
+    loadTriggersAndViews();
+    m_internal = false;
+}
+
+// Checks of every row a personal login writes, directly or through a procedure, as TEMP
+// triggers of its own session: an identity key takes no explicit value and never changes; a
+// float takes no infinite value; a row of a department-scoped table (sys_department_scope)
+// belongs, before and after the change, to a department the user works for (User_Kafedra).
+void EmbeddedBackend::createRowChecks()
+{
+    QHash<QString, QString> scopes; // table → expression of a row's department over ROW
+    QStringList tables;
+    {
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT object, department FROM sys_department_scope", -1, &raw, nullptr) ==
+            SQLITE_OK) {
+            while (sqlite3_step(raw) == SQLITE_ROW) {
+                scopes.insert(columnText(raw, 0).toLower(), columnText(raw, 1));
+                tables << columnText(raw, 0);
+            }
+        }
+        sqlite3_finalize(raw);
+    }
+    for (auto it = m_grants.cbegin(); it != m_grants.cend(); ++it)
+        if ((it.value() & (Insert | Update)) != 0 && !scopes.contains(it.key()))
+            tables << it.key();
+
+    const auto quoted = [](const QString& text) {
+        return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    };
+    const auto bracketed = [](const QString& name) {
+        return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    int number = 0;
+    for (const QString& table : tables) {
+        // Columns: the identity key (a sole INTEGER PRIMARY KEY of an AUTOINCREMENT table) and the floats.
+        QString identity;
+        QStringList floats;
+        bool autoIncrement = false;
+        QString realName = table;
+        {
+            sqlite3_stmt* raw = nullptr;
+            if (sqlite3_prepare_v2(m_db,
+                                   "SELECT name, sql LIKE '%AUTOINCREMENT%' FROM main.sqlite_schema WHERE type = "
+                                   "'table' AND name = ?1 COLLATE NOCASE",
+                                   -1, &raw, nullptr) == SQLITE_OK) {
+                bindValue(m_db, raw, 1, table);
+                if (sqlite3_step(raw) == SQLITE_ROW) {
+                    realName = columnText(raw, 0);
+                    autoIncrement = sqlite3_column_int(raw, 1) != 0;
+                } else {
+                    realName.clear(); // a view: its INSTEAD OF triggers write the table
+                }
+            }
+            sqlite3_finalize(raw);
+        }
+        if (realName.isEmpty())
+            continue;
+        {
+            sqlite3_stmt* raw = nullptr;
+            const QByteArray sql = "PRAGMA main.table_info(" + bracketed(realName).toUtf8() + ")";
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &raw, nullptr) == SQLITE_OK) {
+                int keys = 0;
+                while (sqlite3_step(raw) == SQLITE_ROW) {
+                    const QString column = columnText(raw, 1);
+                    const auto kind = kindOfDeclaredType(reinterpret_cast<const char*>(sqlite3_column_text(raw, 2)));
+                    if (sqlite3_column_int(raw, 5) > 0) {
+                        ++keys;
+                        identity = column;
+                    }
+                    if (kind == ResultSet::ColumnKind::Float)
+                        floats << column;
+                }
+                if (keys != 1 || !autoIncrement)
+                    identity.clear();
+            }
+            sqlite3_finalize(raw);
+        }
+        const QString scope = scopes.value(table.toLower());
+        const auto departmentCheck = [&](const QString& row) {
+            const QString department = QString(scope).replace(QLatin1String("ROW."), row + QLatin1Char('.'));
+            return QStringLiteral(
+                       "SELECT raise_error('Нет прав на изменение данных кафедры «' || "
+                       "ifnull((SELECT f1 FROM main.Kafedra WHERE id_kafedra = d), ifnull(d, '(не указана)')) || "
+                       "'»: пользователь за ней не закреплён.') FROM (SELECT %1 AS d) "
+                       "WHERE NOT EXISTS (SELECT 1 FROM main.User_Kafedra WHERE id_login = %2 AND id_kafedra = d);\n")
+                .arg(department, QString::number(m_userId));
+        };
+        const auto floatCheck = [&] {
+            QStringList conditions;
+            for (const QString& column : floats)
+                conditions << QStringLiteral("abs(NEW.%1) > 1.7976931348623157e308").arg(bracketed(column));
+            return QStringLiteral(
+                       "SELECT raise_error('The value of a float column is out of range (infinite values are "
+                       "not allowed).') WHERE %1;\n")
+                .arg(conditions.join(QLatin1String(" OR ")));
+        };
+        const QString on = QStringLiteral(" ON main.") + bracketed(realName);
+        QString insert, update, remove;
+        if (!identity.isEmpty()) {
+            insert += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 <> -1;\n")
+                          .arg(quoted(QStringLiteral("Cannot insert explicit value for identity column in table '%1' "
+                                                     "when IDENTITY_INSERT is set to OFF.")
+                                          .arg(realName)),
+                               bracketed(identity));
+            update += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 IS NOT OLD.%2;\n")
+                          .arg(quoted(QStringLiteral("Cannot update identity column '%1'.").arg(identity)),
+                               bracketed(identity));
+        }
+        if (!floats.isEmpty()) {
+            insert += floatCheck();
+            update += floatCheck();
+        }
+        if (!scope.isEmpty()) {
+            insert += departmentCheck(QStringLiteral("NEW"));
+            update += departmentCheck(QStringLiteral("OLD")) + departmentCheck(QStringLiteral("NEW"));
+            remove += departmentCheck(QStringLiteral("OLD"));
+        }
+        QString script;
+        const auto trigger = [&](const char* event, const QString& body) {
+            if (!body.isEmpty())
+                script += QStringLiteral("CREATE TEMP TRIGGER plam_check_%1 BEFORE %2%3 BEGIN\n%4END;\n")
+                              .arg(++number)
+                              .arg(QLatin1String(event), on, body);
+        };
+        trigger("INSERT", insert);
+        trigger("UPDATE", update);
+        trigger("DELETE", remove);
+        char* error = nullptr;
+        if (!script.isEmpty() &&
+            sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(error ? error : "");
+            sqlite3_free(error);
+            throw DatabaseError(QStringLiteral("Cannot set up the checks of table %1: %2").arg(realName, message));
+        }
+    }
+}
+
+void EmbeddedBackend::loadTriggersAndViews()
+{
+    m_triggers.clear();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT name FROM main.sqlite_schema WHERE type = 'trigger' "
+                           "UNION ALL SELECT name FROM temp.sqlite_schema WHERE type = 'trigger'",
+                           -1, &raw, nullptr) == SQLITE_OK)
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            m_triggers.insert(columnText(raw, 0).toLower());
+    sqlite3_finalize(raw);
+}
+
+quint8 EmbeddedBackend::rightsOf(const char* object)
+{
+    // The authorizer asks once per column: the same table comes many times in a row.
+    if (!m_lastObject.isNull() && qstricmp(m_lastObject.constData(), object) == 0)
+        return m_lastRights;
+    m_lastObject = QByteArray(object);
+    m_lastRights = m_grants.value(QString::fromUtf8(object).toLower(), 0);
+    return m_lastRights;
+}
+
+int EmbeddedBackend::deny(const QString& message)
+{
+    m_denied = message;
+    return SQLITE_DENY;
+}
+
+int EmbeddedBackend::authorize(void* self, int action, const char* a, const char* b, const char* db,
+                               const char* context)
 {
     auto* backend = static_cast<EmbeddedBackend*>(self);
     const auto isEngineTable = [](const char* name) {
@@ -599,26 +933,64 @@ int EmbeddedBackend::authorize(void* self, int action, const char* a, const char
     case SQLITE_READ:
     case SQLITE_UPDATE:
     case SQLITE_INSERT:
-    case SQLITE_DELETE:
-        if (isEngineTable(a))
+    case SQLITE_DELETE: {
+        const QString permission = action == SQLITE_READ     ? QStringLiteral("SELECT")
+                                   : action == SQLITE_UPDATE ? QStringLiteral("UPDATE")
+                                   : action == SQLITE_INSERT ? QStringLiteral("INSERT")
+                                                             : QStringLiteral("DELETE");
+        if (!a)
             return SQLITE_DENY;
+        if (isEngineTable(a))
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
         // Tables of secrets (sign-in digests, personal database passwords) are reached only
         // through the procedures that need them, never by a client's own statement.
-        if (a && !backend->m_inProcedure && backend->m_protected.contains(QString::fromUtf8(a).toLower()))
-            return SQLITE_DENY;
+        if (!backend->m_inProcedure && backend->m_protected.contains(QString::fromUtf8(a).toLower()))
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
+        // The engine's own statements, catalog procedures (their EXECUTE permission was
+        // checked) and trigger bodies are the owner's code.
+        if (backend->m_internal || backend->m_inProcedure || backend->m_role != Role::User)
+            return SQLITE_OK;
+        if (context && backend->m_triggers.contains(QString::fromUtf8(context).toLower()))
+            return SQLITE_OK;
+        if (db && qstrcmp(db, "main") != 0)
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(a)));
+        // A column read through a view needs the right to read the view, not its tables.
+        const char* object = action == SQLITE_READ && context ? context : a;
+        const quint8 bit = action == SQLITE_READ     ? Select
+                           : action == SQLITE_UPDATE ? Update
+                           : action == SQLITE_INSERT ? Insert
+                                                     : Delete;
+        if ((backend->rightsOf(object) & bit) == 0)
+            return backend->deny(permissionDenied(permission, QString::fromUtf8(object)));
         return SQLITE_OK;
+    }
     case SQLITE_TRANSACTION:
     case SQLITE_SAVEPOINT:
     case SQLITE_PRAGMA:
-        return backend->m_internal ? SQLITE_OK : SQLITE_DENY;
-    case SQLITE_SELECT:
+        return backend->m_internal ? SQLITE_OK : backend->deny(QStringLiteral("Only the database owner may do this."));
     case SQLITE_FUNCTION:
+        // A tokenizer's address inside the process, or code loaded from a file.
+        if (b && (qstricmp(b, "fts3_tokenizer") == 0 || qstricmp(b, "load_extension") == 0))
+            return backend->deny(permissionDenied(QStringLiteral("EXECUTE"), QString::fromUtf8(b)));
+        return SQLITE_OK;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     default:
         // Schema changes, ATTACH, DETACH, ANALYZE, REINDEX and virtual tables are the owner's.
-        return SQLITE_DENY;
+        return backend->m_internal ? SQLITE_OK : backend->deny(QStringLiteral("Only the database owner may do this."));
     }
+}
+
+int EmbeddedBackend::progress(void* self)
+{
+    const auto* backend = static_cast<const EmbeddedBackend*>(self);
+    return backend->m_deadline != 0 && steadyMs() > backend->m_deadline ? 1 : 0;
+}
+
+void EmbeddedBackend::startStatement()
+{
+    m_deadline = m_timeLimitMs > 0 && m_role != Role::Owner ? steadyMs() + m_timeLimitMs : 0;
 }
 
 void EmbeddedBackend::requireOwner(const char* what) const
@@ -629,12 +1001,15 @@ void EmbeddedBackend::requireOwner(const char* what) const
 
 void EmbeddedBackend::fail(const QString& context) const
 {
-    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString message = !m_denied.isEmpty() ? m_denied : stepError(m_db, sqlite3_errcode(m_db), m_timeLimitMs);
+    m_denied.clear();
     throw DatabaseError(context.isEmpty() ? message : context + QStringLiteral(": ") + message);
 }
 
 void EmbeddedBackend::reloadCatalog()
 {
+    m_cache.clear();
+    finalizeProcedureStatements();
     m_catalog.clear();
     m_tableColumns.clear();
     m_columnTypes.clear();
@@ -688,6 +1063,7 @@ TsqlAdapter::Context EmbeddedBackend::adapterContext()
 
 TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const QString& column)
 {
+    m_schemaConsulted = true;
     const QString key = table.toLower();
     auto it = m_columnTypes.find(key);
     if (it == m_columnTypes.end()) {
@@ -714,7 +1090,29 @@ TsqlAdapter::ColumnType EmbeddedBackend::columnType(const QString& table, const 
 
 ResultSet EmbeddedBackend::execute(const QString& statement)
 {
-    const TsqlAdapter::Translation translation = TsqlAdapter::translate(statement, adapterContext());
+    // A text sent before runs its kept translation and prepared statement. A translation that
+    // read column types (date text in INSERT or UPDATE values) is not kept: it would outlive a
+    // change of those types made by another session.
+    StatementCache::Entry* entry = m_cache.find(statement);
+    if (!entry) {
+        m_schemaConsulted = false;
+        TsqlAdapter::Translation fresh = TsqlAdapter::translate(statement, adapterContext());
+        if (m_schemaConsulted) {
+            return runTranslation(fresh, nullptr);
+        }
+        entry = &m_cache.insert(statement, std::move(fresh));
+    }
+    try {
+        return runTranslation(entry->translation, entry);
+    } catch (...) {
+        // A failing statement is translated and prepared anew next time.
+        m_cache.evict(statement);
+        throw;
+    }
+}
+
+ResultSet EmbeddedBackend::runTranslation(const TsqlAdapter::Translation& translation, StatementCache::Entry* entry)
+{
     if (m_role == Role::Service) {
         const bool getUser = translation.kind == TsqlAdapter::Translation::Kind::Procedure &&
                              translation.call.name.compare(QLatin1String("GET_USER"), Qt::CaseInsensitive) == 0;
@@ -727,21 +1125,57 @@ ResultSet EmbeddedBackend::execute(const QString& statement)
     }
     switch (translation.kind) {
     case TsqlAdapter::Translation::Kind::SetDateFormat:
-        m_dateFormat = translation.dateFormat;
+        if (m_dateFormat != translation.dateFormat) {
+            // Translations carry the date order they were made with.
+            const QString dateFormat = translation.dateFormat;
+            m_cache.clear();
+            m_dateFormat = dateFormat;
+        }
         return {};
     case TsqlAdapter::Translation::Kind::Procedure:
         return runProcedure(translation.call);
     case TsqlAdapter::Translation::Kind::Query:
         break;
     }
-    return runQuery(translation.sql);
+    return runQuery(translation.sql, entry);
 }
 
-ResultSet EmbeddedBackend::runQuery(const QString& sql)
+ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* entry)
 {
+    if (entry) {
+        if (!entry->stmt) {
+            const QByteArray text = utf8(sql);
+            const char* tail = nullptr;
+            if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &entry->stmt,
+                                   &tail) != SQLITE_OK) {
+                sqlite3_finalize(entry->stmt);
+                entry->stmt = nullptr;
+                fail();
+            }
+            if (!onlyBlanks(tail))
+                throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
+            if (!entry->stmt)
+                return {};
+            entry->reprepares = sqlite3_stmt_status(entry->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        }
+        sqlite3_stmt* stmt = entry->stmt;
+        ResultSet result;
+        try {
+            result = collect(m_db, stmt);
+        } catch (...) {
+            sqlite3_reset(stmt);
+            throw;
+        }
+        sqlite3_reset(stmt);
+        // The engine prepared it again: the schema changed under this session.
+        if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != entry->reprepares)
+            forgetSchema();
+        return result;
+    }
     const QByteArray text = utf8(sql);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
+    m_denied.clear();
     if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &raw, &tail) != SQLITE_OK) {
         sqlite3_finalize(raw);
         fail();
@@ -751,7 +1185,15 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql)
         throw DatabaseError(QStringLiteral("Only one statement per request is allowed."));
     if (!raw)
         return {};
-    return collect(m_db, raw);
+    startStatement();
+    try {
+        ResultSet result = collect(m_db, raw, m_timeLimitMs);
+        endStatement();
+        return result;
+    } catch (...) {
+        endStatement();
+        throw;
+    }
 }
 
 QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const CatalogObject::Parameter& parameter,
@@ -766,6 +1208,10 @@ QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const 
     case CatalogObject::Type::BigInt: {
         qlonglong number = 0;
         if (value.typeId() == QMetaType::Double) {
+            if (!std::isfinite(value.toDouble()) || std::fabs(value.toDouble()) > 9.2e18)
+                throw DatabaseError(
+                    QStringLiteral("Arithmetic overflow error converting expression to data type int (parameter @%1).")
+                        .arg(parameter.name));
             number = qlonglong(std::trunc(value.toDouble()));
         } else {
             bool ok = false;
@@ -782,11 +1228,9 @@ QVariant EmbeddedBackend::convertArgument(const CatalogObject& procedure, const 
         return QVariant(number);
     }
     case CatalogObject::Type::Float: {
-        if (!isText)
-            return QVariant(value.toDouble());
-        bool ok = false;
-        const double number = text.trimmed().toDouble(&ok);
-        if (!ok)
+        bool ok = true;
+        const double number = isText ? text.trimmed().toDouble(&ok) : value.toDouble();
+        if (!ok || !std::isfinite(number))
             throw DatabaseError(QStringLiteral("Error converting data type varchar to float (parameter @%1 of %2).")
                                     .arg(parameter.name, procedure.name));
         return QVariant(number);
@@ -833,6 +1277,8 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
     if (it == m_catalog.constEnd() || it->kind != CatalogObject::Kind::Procedure)
         throw DatabaseError(QStringLiteral("Could not find stored procedure '%1'.").arg(call.name));
     const CatalogObject& procedure = *it;
+    if (m_role == Role::User && (rightsOf(procedure.name.toUtf8().constData()) & Execute) == 0)
+        throw DatabaseError(permissionDenied(QStringLiteral("EXECUTE"), procedure.name));
 
     QVector<QVariant> values(procedure.parameters.size());
     QVector<bool> supplied(procedure.parameters.size(), false);
@@ -879,30 +1325,43 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
 
     // One transaction per call; a writing procedure takes the write lock up front so that
     // its checks and its writes see the same data as every other client.
-    m_internal = true;
-    const char* begin = procedure.writes() ? "BEGIN IMMEDIATE" : "BEGIN";
-    if (sqlite3_exec(m_db, begin, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_internal = false;
+    // Inside the client's own transaction the call is a savepoint of it instead.
+    const bool nested = sqlite3_get_autocommit(m_db) == 0;
+    const char* begin = nested ? "SAVEPOINT plam_procedure" : procedure.writes() ? "BEGIN IMMEDIATE" : "BEGIN";
+    if (!runInternal(begin))
         fail();
-    }
-    m_internal = false;
     ResultSet result;
     m_inProcedure = true;
+    startStatement();
+    // The body's statements are prepared as they are first reached and kept for the next call.
+    const QString key = procedure.name.toLower();
     try {
+        ProcedureStatements& prepared = m_procedureStatements[key];
         const QByteArray body = utf8(procedure.body);
-        const char* cursor = body.constData();
-        const char* end = cursor + body.size();
-        while (cursor < end) {
-            sqlite3_stmt* raw = nullptr;
-            const char* tail = nullptr;
-            if (sqlite3_prepare_v2(m_db, cursor, int(end - cursor), &raw, &tail) != SQLITE_OK) {
-                sqlite3_finalize(raw);
-                fail(procedure.name);
+        size_t i = 0;
+        while (true) {
+            if (i == prepared.statements.size()) {
+                if (prepared.complete)
+                    break;
+                sqlite3_stmt* raw = nullptr;
+                const char* start = body.constData() + prepared.next;
+                const char* tail = nullptr;
+                m_denied.clear();
+                const int rc = sqlite3_prepare_v3(m_db, start, int(body.size() - prepared.next),
+                                                  SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+                if (rc != SQLITE_OK) {
+                    sqlite3_finalize(raw);
+                    fail(procedure.name);
+                }
+                prepared.next = tail - body.constData();
+                prepared.complete = prepared.next >= body.size();
+                if (!raw)
+                    continue; // blanks or a comment
+                prepared.statements.push_back(raw);
             }
-            StatementGuard guard{raw};
-            cursor = tail;
-            if (!raw)
-                continue; // blanks or a comment
+            sqlite3_stmt* raw = prepared.statements[i++];
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
             const int count = sqlite3_bind_parameter_count(raw);
             for (int p = 1; p <= count; ++p) {
                 const char* name = sqlite3_bind_parameter_name(raw, p);
@@ -912,20 +1371,30 @@ ResultSet EmbeddedBackend::runProcedure(const TsqlAdapter::ProcedureCall& call)
                                             .arg(QString::fromUtf8(name ? name : "?"), procedure.name));
                 bindValue(m_db, raw, p, values[index]);
             }
-            ResultSet statementResult = collect(m_db, raw);
+            ResultSet statementResult = collect(m_db, raw, m_timeLimitMs);
+            sqlite3_reset(raw);
             if (statementResult.hasResult)
                 result = std::move(statementResult);
         }
         m_inProcedure = false;
-        m_internal = true;
-        if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        endStatement();
+        if (!runInternal(nested ? "RELEASE plam_procedure" : "COMMIT"))
             fail();
-        m_internal = false;
     } catch (...) {
+        // A failing procedure prepares its statements anew next time.
+        if (const auto it = m_procedureStatements.find(key); it != m_procedureStatements.end()) {
+            for (sqlite3_stmt* stmt : it->statements)
+                sqlite3_finalize(stmt);
+            m_procedureStatements.erase(it);
+        }
         m_inProcedure = false;
-        m_internal = true;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_internal = false;
+        endStatement();
+        if (nested) {
+            runInternal("ROLLBACK TO plam_procedure");
+            runInternal("RELEASE plam_procedure");
+        } else {
+            runInternal("ROLLBACK");
+        }
         throw;
     }
     return result;
@@ -944,6 +1413,7 @@ sqlite3_stmt* EmbeddedBackend::prepareCached(const QString& sql)
     const QByteArray text = utf8(sql);
     sqlite3_stmt* stmt = nullptr;
     const char* tail = nullptr;
+    m_denied.clear();
     if (sqlite3_prepare_v3(m_db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail) !=
         SQLITE_OK) {
         sqlite3_finalize(stmt);
@@ -982,10 +1452,12 @@ int EmbeddedBackend::executeWithParameters(const QString& statement, const QVari
         bindValue(m_db, stmt, i + 1, parameters[i]);
     const qint64 before = sqlite3_total_changes64(m_db);
     int rc;
+    startStatement();
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    endStatement();
     if (rc != SQLITE_DONE) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+        const QString message = stepError(m_db, rc, m_timeLimitMs);
         sqlite3_reset(stmt);
         throw DatabaseError(message);
     }
@@ -1043,8 +1515,25 @@ void EmbeddedBackend::executeScript(const QString& script)
         sqlite3_free(error);
         throw DatabaseError(message);
     }
+    forgetSchema();
+}
+
+// Drops everything read from the schema: after a change, statements are translated and
+// prepared again.
+void EmbeddedBackend::forgetSchema()
+{
     m_tableColumns.clear();
     m_columnTypes.clear();
+    m_cache.clear();
+    finalizeProcedureStatements();
+}
+
+void EmbeddedBackend::finalizeProcedureStatements()
+{
+    for (ProcedureStatements& procedure : m_procedureStatements)
+        for (sqlite3_stmt* stmt : procedure.statements)
+            sqlite3_finalize(stmt);
+    m_procedureStatements.clear();
 }
 
 void EmbeddedBackend::transaction(const std::function<void()>& work)
@@ -1059,5 +1548,37 @@ void EmbeddedBackend::transaction(const std::function<void()>& work)
         throw;
     }
     if (sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+}
+
+bool EmbeddedBackend::runInternal(const char* sql)
+{
+    m_internal = true;
+    const bool ok = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    m_internal = false;
+    return ok;
+}
+
+void EmbeddedBackend::beginTransaction()
+{
+    if (m_role == Role::Service)
+        throw DatabaseError(permissionDenied(QStringLiteral("UPDATE"), QStringLiteral("ZEL")));
+    // The write lock up front: the unit's checks and writes see the same data.
+    if (!runInternal("BEGIN IMMEDIATE"))
+        fail();
+}
+
+void EmbeddedBackend::commitTransaction()
+{
+    if (!runInternal("COMMIT"))
+        fail();
+}
+
+void EmbeddedBackend::rollbackTransaction()
+{
+    // A failed statement may already have ended the transaction; then there is nothing to undo.
+    if (sqlite3_get_autocommit(m_db) != 0)
+        return;
+    if (!runInternal("ROLLBACK"))
         fail();
 }

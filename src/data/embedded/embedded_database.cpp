@@ -34,6 +34,20 @@ CREATE TABLE sys_catalog (
     kind TEXT NOT NULL,
     source TEXT NOT NULL
 );
+CREATE TABLE sys_grant (
+    grantee TEXT NOT NULL COLLATE NOCASE,
+    object TEXT NOT NULL COLLATE NOCASE,
+    permission TEXT NOT NULL COLLATE NOCASE CHECK (permission IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'EXECUTE')),
+    PRIMARY KEY (grantee, object, permission)
+);
+CREATE TABLE sys_department_scope (
+    object TEXT PRIMARY KEY COLLATE NOCASE,
+    department TEXT NOT NULL
+);
+CREATE TABLE sys_setting (
+    name TEXT PRIMARY KEY,
+    value
+);
 )";
 
 constexpr int kLoginIterations = 10000;
@@ -96,6 +110,11 @@ std::unique_ptr<EmbeddedBackend> create(const QString& location, bool withSchema
             } catch (const DatabaseError& e) {
                 throw DatabaseError(QStringLiteral("%1: %2").arg(name, e.message()));
             }
+        }
+        try {
+            owner->executeScript(resourceText(QStringLiteral("grants.sql")));
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(QStringLiteral("grants.sql: %1").arg(e.message()));
         }
     });
     owner->reloadCatalog();

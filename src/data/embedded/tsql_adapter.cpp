@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <string>
@@ -21,9 +22,13 @@ using Translation = TsqlAdapter::Translation;
 // Error texts quote at most this many characters of the offending text.
 constexpr qsizetype kQuoteLimit = 100;
 
-QString clip(const QString& text)
+// The deepest nesting of parentheses a statement may have. The program's statements nest a few
+// levels; far deeper text is refused before any work that grows with the depth.
+constexpr int kMaxNesting = 64;
+
+QString clip(QStringView text)
 {
-    return text.size() > kQuoteLimit ? text.left(kQuoteLimit) : text;
+    return (text.size() > kQuoteLimit ? text.left(kQuoteLimit) : text).toString();
 }
 
 [[noreturn]] void fail(const QString& message)
@@ -88,7 +93,7 @@ public:
             m_words.emplace_back(word);
         std::sort(m_words.begin(), m_words.end());
     }
-    bool contains(const QString& word) const
+    bool contains(QStringView word) const
     {
         char upper[32];
         const qsizetype size = word.size();
@@ -231,7 +236,7 @@ public:
             fail(QStringLiteral("Command text was not set for the command object."));
         const Token& first = sig(0);
         if (first.type == Type::Word) {
-            const QString word = first.text.toUpper();
+            const QString word = first.text.toString().toUpper();
             if (word == QLatin1String("EXEC") || word == QLatin1String("EXECUTE"))
                 return execute();
             if (word == QLatin1String("SET"))
@@ -247,14 +252,15 @@ public:
         if (first.type != Type::Word && first.type != Type::QuotedName)
             syntaxError(first);
         const Chain chain = readChain(0);
-        if (chain.parts.size() - chain.kept == 1 && m_context.isProcedure && m_context.isProcedure(chain.name))
+        if (chain.parts.size() - chain.kept == 1 && m_context.isProcedure &&
+            m_context.isProcedure(chain.name.toString()))
             return procedureCall(0);
         const int after = chain.last + 1;
         const bool looksLikeCall = after >= m_end || sig(after).type == Type::Variable ||
                                    sig(after).type == Type::String || sig(after).type == Type::Number ||
                                    isWord(after, "NULL") || isOperator(after, "-") || isOperator(after, "+");
         if (looksLikeCall)
-            fail(QStringLiteral("Could not find stored procedure '%1'.").arg(clip(chain.qualifiedName)));
+            fail(QStringLiteral("Could not find stored procedure '%1'.").arg(clip(qualifiedName(chain))));
         syntaxError(first);
     }
 
@@ -276,10 +282,9 @@ private:
     {
         int first = 0;
         int last = 0;
-        QVector<int> parts;
-        int kept = 0; // index into parts of the first part that stays after dbo/database removal
-        QString name; // the last part, unquoted
-        QString qualifiedName;
+        QVarLengthArray<int, 4> parts;
+        int kept = 0;     // index into parts of the first part that stays after dbo/database removal
+        QStringView name; // the last part, unquoted (a view into a token)
     };
 
     struct Edit
@@ -309,9 +314,14 @@ private:
     {
         return isType(s, Type::Operator) && sig(s).text == QLatin1String(op);
     }
-    QString upperWord(int s) const { return isType(s, Type::Word) ? sig(s).text.toUpper() : QString(); }
+    QString upperWord(int s) const { return isType(s, Type::Word) ? sig(s).text.toString().toUpper() : QString(); }
+    // The word at a position as written, or nothing (for look-ups that ignore case).
+    QStringView wordAt(int s) const { return isType(s, Type::Word) ? sig(s).text : QStringView(); }
     bool isName(int s) const { return isType(s, Type::Word) || isType(s, Type::QuotedName); }
-    QString nameValue(int s) const { return sig(s).type == Type::QuotedName ? sig(s).value : sig(s).text; }
+    QStringView nameValue(int s) const
+    {
+        return sig(s).type == Type::QuotedName ? QStringView(sig(s).value) : sig(s).text;
+    }
     const Token& lastOr(int s) const { return s < m_end ? sig(s) : sig(m_end - 1); }
 
     void checkStructure()
@@ -329,6 +339,9 @@ private:
             m_depth[s] = int(open.size());
             if (type == Type::LeftParen) {
                 open.push_back(s);
+                if (open.size() > kMaxNesting)
+                    fail(QStringLiteral("Some part of your SQL statement is nested too deeply. Rewrite the query "
+                                        "or break it up into smaller queries."));
             } else if (type == Type::RightParen) {
                 if (open.isEmpty())
                     syntaxError(m_tokens[m_sig[s]]);
@@ -386,7 +399,7 @@ private:
         };
         const int n = int(chain.parts.size());
         if (n >= 3 && partIs(1, "dbo")) {
-            const QString database = nameValue(chain.parts[0]);
+            const QStringView database = nameValue(chain.parts[0]);
             if (database.compare(m_context.databaseName, Qt::CaseInsensitive) != 0)
                 fail(QStringLiteral("Database '%1' does not exist. Make sure that the name is entered correctly.")
                          .arg(clip(database)));
@@ -394,15 +407,21 @@ private:
         } else if (n >= 2 && chain.parts[0] != -1 && partIs(0, "dbo")) {
             chain.kept = 1;
         }
-        QStringList names;
         for (int i = chain.kept; i < n; ++i) {
             if (chain.parts[i] == -1)
                 syntaxError(sig(chain.last));
-            names << nameValue(chain.parts[i]);
         }
-        chain.name = names.last();
-        chain.qualifiedName = names.join(QLatin1Char('.'));
+        chain.name = nameValue(chain.parts[n - 1]);
         return chain;
+    }
+
+    // The parts of a name that remain after dbo and the database, joined (for error texts).
+    QString qualifiedName(const Chain& chain) const
+    {
+        QStringList names;
+        for (int i = chain.kept; i < chain.parts.size(); ++i)
+            names << nameValue(chain.parts[i]).toString();
+        return names.join(QLatin1Char('.'));
     }
 
     // Drops the dbo schema and the database prefix from the SQLite text.
@@ -412,7 +431,10 @@ private:
             deleteTokens(tokenIndex(chain.first), tokenIndex(chain.parts[chain.kept]) - 1);
     }
 
-    QString renderName(int s) const { return sig(s).type == Type::QuotedName ? quoteName(sig(s).value) : sig(s).text; }
+    QString renderName(int s) const
+    {
+        return sig(s).type == Type::QuotedName ? quoteName(sig(s).value) : sig(s).text.toString();
+    }
 
     // ---- statements ------------------------------------------------------------------
 
@@ -442,10 +464,10 @@ private:
     {
         const Chain chain = readChain(nameStart);
         if (chain.parts.size() - chain.kept != 1)
-            fail(QStringLiteral("Could not find stored procedure '%1'.").arg(clip(chain.qualifiedName)));
+            fail(QStringLiteral("Could not find stored procedure '%1'.").arg(clip(qualifiedName(chain))));
         Translation translation;
         translation.kind = Translation::Kind::Procedure;
-        translation.call.name = chain.name;
+        translation.call.name = chain.name.toString();
         QSet<QString> named;
         int p = chain.last + 1;
         while (p < m_end) {
@@ -454,7 +476,7 @@ private:
                 const Token& variable = sig(p);
                 if (variable.text.startsWith(QLatin1String("@@")))
                     syntaxError(variable);
-                argument.name = variable.text.mid(1);
+                argument.name = variable.text.mid(1).toString();
                 if (named.contains(argument.name.toLower()))
                     fail(QStringLiteral("Parameter '%1' was supplied multiple times.").arg(clip(variable.text)));
                 named.insert(argument.name.toLower());
@@ -508,7 +530,7 @@ private:
         const Token& token = sig(q);
         literal.next = q + 1;
         if (token.type == Type::Number) {
-            const QString text = (negative ? QStringLiteral("-") : QString()) + token.text;
+            const QString text = (negative ? QStringLiteral("-") : QString()) + token.text.toString();
             bool ok = false;
             if (token.text.contains(QLatin1Char('.')) || token.text.contains(QLatin1Char('e')) ||
                 token.text.contains(QLatin1Char('E'))) {
@@ -546,12 +568,13 @@ private:
         if (m_end < 2)
             syntaxError(sig(0));
         if (!isWord(1, "DATEFORMAT"))
-            notSupported(QStringLiteral("SET ") + (isType(1, Type::Word) ? sig(1).text.toUpper() : sig(1).text));
+            notSupported(QStringLiteral("SET ") +
+                         (isType(1, Type::Word) ? sig(1).text.toString().toUpper() : sig(1).text.toString()));
         if (m_end < 3)
             syntaxError(sig(1));
         QString value;
         if (isType(2, Type::Word))
-            value = sig(2).text;
+            value = sig(2).text.toString();
         else if (isType(2, Type::String))
             value = sig(2).value;
         else
@@ -604,7 +627,7 @@ private:
         if (isWord(s, "TOP"))
             notSupported(QStringLiteral("INSERT TOP"));
         const Chain table = readChain(s);
-        m_insertTable = table.name;
+        m_insertTable = table.name.toString();
         s = table.last + 1;
         if (isWord(s, "WITH"))
             refuseWith(s);
@@ -613,7 +636,7 @@ private:
             int p = s + 1;
             while (true) {
                 const Chain column = readChain(p);
-                m_insertColumns << column.name;
+                m_insertColumns << column.name.toString();
                 p = column.last + 1;
                 if (p == close)
                     break;
@@ -677,7 +700,7 @@ private:
             if (q == valueStart)
                 syntaxError(lastOr(q));
             if (q - valueStart == 1 && isType(valueStart, Type::String))
-                readDateLiteral(table.name, column.name, valueStart);
+                readDateLiteral(table.name.toString(), column.name.toString(), valueStart);
             if (!isType(q, Type::Comma)) {
                 if (isWord(q, "FROM"))
                     notSupported(QStringLiteral("UPDATE ... FROM"));
@@ -707,10 +730,11 @@ private:
         QVector<QPair<int, int>> items;
         if (begin >= end)
             return items;
-        const int depth = m_depth[begin];
         int start = begin;
         for (int p = begin; p < end; ++p) {
-            if (m_depth[p] == depth && isType(p, Type::Comma)) {
+            if (isType(p, Type::LeftParen))
+                p = m_match[p]; // a nested list is not this one's
+            else if (isType(p, Type::Comma)) {
                 items.push_back({start, p});
                 start = p + 1;
             }
@@ -744,7 +768,7 @@ private:
     [[noreturn]] void refuseWith(int s)
     {
         if (isType(s + 1, Type::LeftParen) && isType(s + 2, Type::Word))
-            notSupported(QStringLiteral("WITH (%1)").arg(sig(s + 2).text.toUpper()));
+            notSupported(QStringLiteral("WITH (%1)").arg(sig(s + 2).text.toString().toUpper()));
         notSupported(QStringLiteral("WITH"));
     }
 
@@ -808,7 +832,7 @@ private:
 
     void variable(int s)
     {
-        const QString text = sig(s).text.toUpper();
+        const QString text = sig(s).text.toString().toUpper();
         if (text == QLatin1String("@@IDENTITY")) {
             replace(s, QStringLiteral("last_insert_rowid()"));
             return;
@@ -820,10 +844,13 @@ private:
 
     int word(int s)
     {
-        const QString w = sig(s).text.toUpper();
-        if (w == QLatin1String("SELECT"))
+        const QStringView w = sig(s).text;
+        const auto is = [w](const char* upper) {
+            return w.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
+        };
+        if (is("SELECT"))
             return select(s);
-        if (w == QLatin1String("FROM")) {
+        if (is("FROM")) {
             if (m_depth[s] == 0 && m_kind == Kind::Update)
                 notSupported(QStringLiteral("UPDATE ... FROM"));
             if (m_depth[s] == 0 && m_kind == Kind::Delete && s != m_deleteFrom)
@@ -831,57 +858,56 @@ private:
             level().clause = Clause::From;
             return s + 1;
         }
-        if (w == QLatin1String("WHERE") || w == QLatin1String("GROUP") || w == QLatin1String("HAVING") ||
-            w == QLatin1String("ORDER") || w == QLatin1String("VALUES")) {
+        if (is("WHERE") || is("GROUP") || is("HAVING") || is("ORDER") || is("VALUES")) {
             level().clause = Clause::Other;
             return s + 1;
         }
-        if (w == QLatin1String("UNION") || w == QLatin1String("EXCEPT") || w == QLatin1String("INTERSECT")) {
+        if (is("UNION") || is("EXCEPT") || is("INTERSECT")) {
             level().compound = true;
             level().clause = Clause::Other;
             return s + 1;
         }
-        if (w == QLatin1String("BETWEEN")) {
+        if (is("BETWEEN")) {
             level().betweenOpen = true;
             return s + 1;
         }
-        if (w == QLatin1String("AND")) {
+        if (is("AND")) {
             if (level().betweenOpen) {
                 m_betweenAnd.insert(s);
                 level().betweenOpen = false;
             }
             return s + 1;
         }
-        if (w == QLatin1String("IS")) {
+        if (is("IS")) {
             // T-SQL knows only IS [NOT] NULL; SQLite's IS compares any two values.
             if (!(isWord(s + 1, "NULL") || (isWord(s + 1, "NOT") && isWord(s + 2, "NULL"))))
                 syntaxError(lastOr(s + 1));
             return s + 1;
         }
-        if (w == QLatin1String("INTO")) {
+        if (is("INTO")) {
             if (s == 1 && m_kind == Kind::Insert)
                 return s + 1;
             notSupported(QStringLiteral("SELECT ... INTO"));
         }
-        if (w == QLatin1String("SET")) {
+        if (is("SET")) {
             if (s == m_updateSet)
                 return s + 1;
             secondStatement(sig(s));
         }
-        if (w == QLatin1String("TOP"))
+        if (is("TOP"))
             notSupported(QStringLiteral("TOP"));
-        if (w == QLatin1String("WITH"))
+        if (is("WITH"))
             refuseWith(s);
-        if (w == QLatin1String("APPLY"))
-            notSupported(isType(s - 1, Type::Word) ? sig(s - 1).text.toUpper() + QStringLiteral(" APPLY")
+        if (is("APPLY"))
+            notSupported(isType(s - 1, Type::Word) ? sig(s - 1).text.toString().toUpper() + QStringLiteral(" APPLY")
                                                    : QStringLiteral("APPLY"));
-        if (w == QLatin1String("FOR"))
-            notSupported(isType(s + 1, Type::Word) ? QStringLiteral("FOR ") + sig(s + 1).text.toUpper()
+        if (is("FOR"))
+            notSupported(isType(s + 1, Type::Word) ? QStringLiteral("FOR ") + sig(s + 1).text.toString().toUpper()
                                                    : QStringLiteral("FOR"));
         if (s > 0 && statementWords().contains(w))
             secondStatement(sig(s));
         if (refusedConstructs().contains(w))
-            notSupported(w);
+            notSupported(w.toString().toUpper());
         if (sqliteOnlyWords().contains(w))
             syntaxError(sig(s));
         return name(s);
@@ -926,7 +952,7 @@ private:
             ++r;
         if (isWord(r, "WITH"))
             notSupported(QStringLiteral("TOP ... WITH TIES"));
-        const QString text = sig(number).text;
+        const QStringView text = sig(number).text;
         if (percent) {
             if (text.toDouble() != 100.0)
                 notSupported(QStringLiteral("TOP %1 PERCENT").arg(text));
@@ -948,10 +974,11 @@ private:
     void checkSelectList(int select, int first)
     {
         const int depth = m_depth[select];
+        // Only the list's own level is read: nested parentheses are stepped over whole, so the
+        // walk stays linear however deep subqueries nest.
         int end = first;
-        while (end < m_end && m_depth[end] >= depth &&
-               !(m_depth[end] == depth && selectListEnd().contains(upperWord(end))))
-            ++end;
+        while (end < m_end && m_depth[end] >= depth && !selectListEnd().contains(wordAt(end)))
+            end = isType(end, Type::LeftParen) ? m_match[end] + 1 : end + 1;
         const QVector<QPair<int, int>> items = splitList(first, end);
         for (int k = 0; k < items.size(); ++k) {
             const int a = items[k].first;
@@ -978,7 +1005,7 @@ private:
         for (int part : chain.parts) {
             if (part < 0 || !isName(part))
                 continue;
-            const QString value = nameValue(part);
+            const QStringView value = nameValue(part);
             if (value.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
                 value.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive))
                 fail(QStringLiteral("Invalid object name '%1'.").arg(clip(value)));
@@ -992,20 +1019,22 @@ private:
                 syntaxError(sig(chain.last));
             return after;
         }
-        const QString builtin = builtinName ? chain.name.toUpper() : QString();
+        const auto builtinIs = [&](const char* upper) {
+            return builtinName && chain.name.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
+        };
         if (isTablePosition(chain.first))
             return tableFunction(chain, after);
-        if (builtin == QLatin1String("ISNULL")) {
+        if (builtinIs("ISNULL")) {
             replace(chain.last, QStringLiteral("IFNULL"));
-        } else if (builtin == QLatin1String("GETDATE")) {
+        } else if (builtinIs("GETDATE")) {
             return getdate(chain, after);
-        } else if (builtin == QLatin1String("SCOPE_IDENTITY")) {
+        } else if (builtinIs("SCOPE_IDENTITY")) {
             if (m_match[after] != after + 1)
                 fail(QStringLiteral("The scope_identity function requires 0 argument(s)."));
             replace(chain.last, QStringLiteral("last_insert_rowid"));
-        } else if (builtin == QLatin1String("CONVERT")) {
+        } else if (builtinIs("CONVERT")) {
             return convert(chain.last, after);
-        } else if (builtin == QLatin1String("CAST")) {
+        } else if (builtinIs("CAST")) {
             return cast(chain.last, after);
         }
         return after;
@@ -1040,7 +1069,7 @@ private:
         if (begin >= end || !isType(begin, Type::Word))
             syntaxError(lastOr(begin));
         TypeSpec type;
-        type.name = sig(begin).text.toUpper();
+        type.name = sig(begin).text.toString().toUpper();
         int p = begin + 1;
         if (isType(p, Type::LeftParen)) {
             const int close = m_match[p];
@@ -1075,7 +1104,9 @@ private:
         const int close = m_match[open];
         QVector<int> commas;
         for (int p = open + 1; p < close; ++p) {
-            if (m_depth[p] == m_depth[open] + 1 && isType(p, Type::Comma))
+            if (isType(p, Type::LeftParen))
+                p = m_match[p];
+            else if (isType(p, Type::Comma))
                 commas.push_back(p);
         }
         if (commas.isEmpty() || commas.size() > 2)
@@ -1117,7 +1148,9 @@ private:
         const int close = m_match[open];
         int as = -1;
         for (int p = open + 1; p < close; ++p) {
-            if (m_depth[p] == m_depth[open] + 1 && isWord(p, "AS"))
+            if (isType(p, Type::LeftParen))
+                p = m_match[p];
+            else if (isWord(p, "AS"))
                 as = p;
         }
         if (as < 0 || as == open + 1)
@@ -1231,13 +1264,13 @@ private:
     {
         const int close = m_match[open];
         if (chain.parts.size() - chain.kept != 1)
-            fail(QStringLiteral("Invalid object name '%1'.").arg(clip(chain.qualifiedName)));
+            fail(QStringLiteral("Invalid object name '%1'.").arg(clip(qualifiedName(chain))));
         const std::optional<TsqlAdapter::InlineFunction> function =
-            m_context.function ? m_context.function(chain.name) : std::nullopt;
+            m_context.function ? m_context.function(chain.name.toString()) : std::nullopt;
         if (!function) {
             if (close == open + 2 && isType(open + 1, Type::Word))
-                notSupported(QStringLiteral("table hint (%1)").arg(sig(open + 1).text.toUpper()));
-            fail(QStringLiteral("Invalid object name '%1'.").arg(clip(chain.qualifiedName)));
+                notSupported(QStringLiteral("table hint (%1)").arg(sig(open + 1).text.toString().toUpper()));
+            fail(QStringLiteral("Invalid object name '%1'.").arg(clip(qualifiedName(chain))));
         }
         QStringList arguments;
         int p = open + 1;
@@ -1269,7 +1302,7 @@ private:
         const QString body = substituteParameters(function->body, function->parameters, arguments);
         const int next = close + 1;
         const bool ownAlias = isWord(next, "AS") || isType(next, Type::QuotedName) ||
-                              (isType(next, Type::Word) && !afterTableSource().contains(upperWord(next)));
+                              (isType(next, Type::Word) && !afterTableSource().contains(wordAt(next)));
         QString text = QLatin1Char('(') + body + QLatin1Char(')');
         if (!ownAlias)
             text += QStringLiteral(" AS ") + renderName(chain.last);
@@ -1339,34 +1372,43 @@ private:
 
     // ---- output ----------------------------------------------------------------------
 
-    QString render(const Token& token) const
+    // Appends a token's SQLite form to the output.
+    static void render(QString& out, const Token& token)
     {
         switch (token.type) {
         case Type::Comment:
-            return QStringLiteral(" ");
+            append(out, u" ");
+            return;
         case Type::Word:
             // T-SQL names may hold '@' and '#', which SQLite would read as parameters.
             if (token.text.contains(QLatin1Char('@')) || token.text.contains(QLatin1Char('#')))
-                return quoteName(token.text);
-            return token.text;
+                append(out, quoteName(token.text.toString()));
+            else
+                append(out, token.text);
+            return;
         case Type::QuotedName:
-            return quoteName(token.value);
+            append(out, quoteName(token.value));
+            return;
         case Type::String:
-            return token.national ? token.text.mid(1) : token.text;
+            append(out, token.national ? token.text.mid(1) : token.text);
+            return;
         case Type::Operator:
             if (token.text == QLatin1String("!<"))
-                return QStringLiteral(">=");
-            if (token.text == QLatin1String("!>"))
-                return QStringLiteral("<=");
-            return token.text;
+                append(out, u">=");
+            else if (token.text == QLatin1String("!>"))
+                append(out, u"<=");
+            else
+                append(out, token.text);
+            return;
         default:
-            return token.text;
+            append(out, token.text);
+            return;
         }
     }
 
     // Appends a piece of output, keeping apart what was apart in the statement: two names
     // must not merge, a name must not become a blob prefix (x'..'), and no comment may appear.
-    static void append(QString& out, const QString& piece)
+    static void append(QString& out, QStringView piece)
     {
         if (piece.isEmpty())
             return;
@@ -1387,10 +1429,14 @@ private:
         QString out;
         const int first = tokenIndex(0);
         const int last = tokenIndex(m_end - 1);
+        out.reserve(m_tokens[last].position + m_tokens[last].text.size() + 64);
         for (int i = first; i <= last; ++i) {
             const Edit& edit = m_edits[i];
             append(out, edit.prefix);
-            append(out, edit.replacement ? *edit.replacement : render(m_tokens[i]));
+            if (edit.replacement)
+                append(out, *edit.replacement);
+            else
+                render(out, m_tokens[i]);
         }
         append(out, m_tail);
         return out;

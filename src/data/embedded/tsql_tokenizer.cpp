@@ -9,12 +9,12 @@ using Type = TsqlToken::Type;
 // Error texts quote at most this many characters of the offending text.
 constexpr qsizetype kQuoteLimit = 100;
 
-QString quoted(const QString& text)
+QString quoted(QStringView text)
 {
-    return text.size() > kQuoteLimit ? text.left(kQuoteLimit) : text;
+    return (text.size() > kQuoteLimit ? text.left(kQuoteLimit) : text).toString();
 }
 
-[[noreturn]] void syntaxError(const QString& near)
+[[noreturn]] void syntaxError(QStringView near)
 {
     throw DatabaseError(QStringLiteral("Incorrect syntax near '%1'.").arg(quoted(near)));
 }
@@ -71,7 +71,7 @@ private:
     {
         TsqlToken token;
         token.type = type;
-        token.text = m_text.mid(start, end - start);
+        token.text = QStringView(m_text).mid(start, end - start);
         token.value = value;
         token.national = national;
         token.position = start;
@@ -255,7 +255,7 @@ private:
 
     void op(qsizetype start)
     {
-        const QString two = m_text.mid(start, 2);
+        const QStringView two = QStringView(m_text).mid(start, qMin<qsizetype>(2, m_text.size() - start));
         static const QStringList valid = {QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("!<"),
                                           QStringLiteral("!>"), QStringLiteral("<="), QStringLiteral(">=")};
         // Operators of SQLite or of T-SQL assignments that a query must not carry.
@@ -275,7 +275,7 @@ private:
             push(Type::Operator, start, start + 1);
             return;
         }
-        syntaxError(m_text.mid(start, 1));
+        syntaxError(QStringView(m_text).mid(start, 1));
     }
 
     const QString& m_text;

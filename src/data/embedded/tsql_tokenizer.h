@@ -3,8 +3,9 @@
 #include <QString>
 #include <QVector>
 
-// One lexical token of T-SQL text. `text` is the token exactly as written; `value` is the
-// content of a string literal or a delimited name with its quotes removed and escapes undone.
+// One lexical token of T-SQL text. `text` is the token exactly as written, a view into the
+// statement text (which must outlive the tokens); `value` is the content of a string literal or
+// a delimited name with its quotes removed and escapes undone (empty for other tokens).
 struct TsqlToken
 {
     enum class Type {
@@ -24,7 +25,7 @@ struct TsqlToken
     };
 
     Type type = Type::Whitespace;
-    QString text;
+    QStringView text;
     QString value;
     bool national = false; // N'...'
     qsizetype position = 0;

@@ -1010,3 +1010,31 @@ QVector<Backend::TableColumn> OdbcBackend::tableColumns(const QString& table)
     }
     return columns;
 }
+
+void OdbcBackend::beginTransaction()
+{
+    const Odbc diagnostics(m_password, m_narrow);
+    diagnostics.check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_OFF)), 0),
+                      SQL_HANDLE_DBC, m_connection);
+}
+
+void OdbcBackend::commitTransaction()
+{
+    endTransaction(SQL_COMMIT);
+}
+
+void OdbcBackend::rollbackTransaction()
+{
+    endTransaction(SQL_ROLLBACK);
+}
+
+void OdbcBackend::endTransaction(short completionType)
+{
+    const Odbc diagnostics(m_password, m_narrow);
+    diagnostics.check(SQLEndTran(SQL_HANDLE_DBC, m_connection, completionType), SQL_HANDLE_DBC, m_connection);
+    // Back to one transaction per statement, as outside a unit.
+    diagnostics.check(SQLSetConnectAttr(m_connection, SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_AUTOCOMMIT_ON)), 0),
+                      SQL_HANDLE_DBC, m_connection);
+}

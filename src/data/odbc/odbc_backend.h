@@ -33,6 +33,10 @@ public:
     qint64 lastInsertIdentity(const QString& table) override;
     // Through SQLColumns and SQLPrimaryKeys; a name may be qualified and [bracketed].
     QVector<TableColumn> tableColumns(const QString& table) override;
+    // Manual commit mode from begin to the end of the transaction (SQLEndTran).
+    void beginTransaction() override;
+    void commitTransaction() override;
+    void rollbackTransaction() override;
 
     // The DBMS the driver reports (SQL_DBMS_NAME), e.g. "Microsoft SQL Server" or "SQLite".
     QString dbmsName() const { return m_dbmsName; }
@@ -61,6 +65,7 @@ private:
     enum class Dbms { SqlServer, Sqlite, Other };
 
     void connect(const ConnectionParameters& parameters);
+    void endTransaction(short completionType);
 
     void* m_environment = nullptr; // SQLHENV
     void* m_connection = nullptr;  // SQLHDBC

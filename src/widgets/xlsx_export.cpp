@@ -1,0 +1,278 @@
+#include "widgets/xlsx_export.h"
+
+#include <QAbstractItemModel>
+#include <QBrush>
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QHash>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr double kMinWidth = 6;
+constexpr double kMaxWidth = 80;
+constexpr int kMaxSheetName = 31;
+
+QString sheetNameOf(const QString& wanted)
+{
+    QString name = wanted.trimmed();
+    for (QChar& c : name)
+        if (QStringLiteral("[]:*?/\\").contains(c))
+            c = QLatin1Char('_');
+    name = name.left(kMaxSheetName);
+    return name.isEmpty() ? QStringLiteral("Лист1") : name;
+}
+
+// Number and date formats by look (bold, background, kind), made once per workbook.
+class Formats
+{
+public:
+    enum Kind { Plain, Number, Date, DateTime, Header, Title };
+
+    explicit Formats(lxw_workbook* workbook) : m_workbook(workbook) {}
+
+    lxw_format* get(Kind kind, bool bold, QRgb background)
+    {
+        const quint64 key = (quint64(kind) << 40) | (quint64(bold) << 32) | quint64(background);
+        if (lxw_format* format = m_formats.value(key))
+            return format;
+        lxw_format* format = workbook_add_format(m_workbook);
+        if (bold || kind == Header || kind == Title)
+            format_set_bold(format);
+        if (kind == Number)
+            format_set_num_format(format, "0.##");
+        if (kind == Date)
+            format_set_num_format(format, "dd.mm.yyyy");
+        if (kind == DateTime)
+            format_set_num_format(format, "dd.mm.yyyy hh:mm:ss");
+        if (kind == Header) {
+            format_set_text_wrap(format);
+            format_set_align(format, LXW_ALIGN_CENTER);
+            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            format_set_border(format, LXW_BORDER_THIN);
+        }
+        if (qAlpha(background) != 0)
+            format_set_bg_color(format, background & 0xFFFFFF);
+        m_formats.insert(key, format);
+        return format;
+    }
+
+private:
+    lxw_workbook* m_workbook;
+    QHash<quint64, lxw_format*> m_formats;
+};
+
+// Writes one cell by the type of its value; returns the width its text takes, in characters.
+class CellWriter
+{
+public:
+    CellWriter(lxw_worksheet* sheet, Formats& formats) : m_sheet(sheet), m_formats(formats) {}
+
+    int write(int row, int column, const QVariant& value, bool bold, QRgb background)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            return text(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"), bold, background);
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double number = value.toDouble();
+            worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), number,
+                                   m_formats.get(Formats::Number, bold, background));
+            return int(m_locale.toString(number, 'f', number == std::floor(number) ? 0 : 2).size());
+        }
+        case QMetaType::QDate: {
+            const QDate date = value.toDate();
+            if (!date.isValid())
+                return blank(row, column, bold, background);
+            lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
+            worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                     m_formats.get(Formats::Date, bold, background));
+            return 10;
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime moment = value.toDateTime();
+            if (!moment.isValid())
+                return blank(row, column, bold, background);
+            const QDate date = moment.date();
+            const QTime time = moment.time();
+            lxw_datetime when{date.year(), date.month(),  date.day(),
+                              time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+            const bool midnight = time == QTime(0, 0);
+            worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                     m_formats.get(midnight ? Formats::Date : Formats::DateTime, bold, background));
+            return midnight ? 10 : 19;
+        }
+        default:
+            if (value.isNull() || !value.isValid())
+                return blank(row, column, bold, background);
+            return text(row, column, value.toString(), bold, background);
+        }
+    }
+
+    int text(int row, int column, const QString& value, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
+    {
+        if (value.isEmpty())
+            return blank(row, column, bold, background, kind);
+        worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(),
+                               m_formats.get(kind, bold, background));
+        int widest = 0;
+        for (const QStringView line : QStringView(value).split(QLatin1Char('\n')))
+            widest = std::max(widest, int(line.size()));
+        return widest;
+    }
+
+    int blank(int row, int column, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
+    {
+        if (bold || qAlpha(background) != 0 || kind == Formats::Header)
+            worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), m_formats.get(kind, bold, background));
+        return 0;
+    }
+
+private:
+    lxw_worksheet* m_sheet;
+    Formats& m_formats;
+    QLocale m_locale{QLocale::Russian};
+};
+
+QRgb backgroundOf(const QVariant& value)
+{
+    if (value.canConvert<QBrush>()) {
+        const QBrush brush = value.value<QBrush>();
+        if (brush.style() != Qt::NoBrush)
+            return brush.color().rgba();
+    }
+    if (value.canConvert<QColor>()) {
+        const QColor color = value.value<QColor>();
+        if (color.isValid())
+            return color.rgba();
+    }
+    return 0;
+}
+
+QString failure(const QString& path, const QString& reason)
+{
+    return QStringLiteral("Не удалось сохранить книгу Excel «%1»: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+} // namespace
+
+bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
+{
+    const QAbstractItemModel* model = table.model;
+    QList<int> columns = table.columns;
+    if (columns.isEmpty() && model)
+        for (int c = 0; c < model->columnCount(); ++c)
+            columns << c;
+
+    // The workbook is written under a temporary name in the target's folder and renamed into place.
+    const QFileInfo target(path);
+    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!temporary.open()) {
+        *error = failure(path, temporary.errorString());
+        return false;
+    }
+    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
+    temporary.close();
+
+    lxw_workbook* workbook = workbook_new(temporaryName.constData());
+    if (!workbook) {
+        *error = failure(path, QStringLiteral("не удалось создать книгу."));
+        return false;
+    }
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetNameOf(table.sheetName).toUtf8().constData());
+    Formats formats(workbook);
+    CellWriter cells(sheet, formats);
+    std::vector<int> widths(size_t(columns.size()), 0);
+
+    int row = 0;
+    for (const QString& line : table.titleLines) {
+        worksheet_write_string(sheet, lxw_row_t(row), 0, line.toUtf8().constData(),
+                               formats.get(row == 0 ? Formats::Title : Formats::Plain, false, 0));
+        ++row;
+    }
+    if (!table.titleLines.isEmpty())
+        ++row; // a blank line between the titles and the table
+
+    const QRgb headerBackground = qRgb(0xD9, 0xE1, 0xF2);
+    int headerHeight = 1;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString title =
+            model ? model->headerData(columns[c], Qt::Horizontal, Qt::DisplayRole).toString() : QString();
+        headerHeight = std::max(headerHeight, int(title.count(QLatin1Char('\n'))) + 1);
+        widths[size_t(c)] = cells.text(row, c, title, true, headerBackground, Formats::Header);
+    }
+    if (headerHeight > 1)
+        worksheet_set_row(sheet, lxw_row_t(row), 15.0 * headerHeight, nullptr);
+    ++row;
+    const int frozenRows = row;
+
+    const int rowCount = model ? model->rowCount() : 0;
+    for (int r = 0; r < rowCount; ++r, ++row) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const QModelIndex index = model->index(r, columns[c]);
+            QVariant value;
+            const QVariant check = model->data(index, Qt::CheckStateRole);
+            if (check.isValid())
+                value = check.toInt() == Qt::Checked;
+            else {
+                value = model->data(index, table.valueRole);
+                if (!value.isValid())
+                    value = model->data(index, Qt::DisplayRole);
+            }
+            const QVariant font = model->data(index, Qt::FontRole);
+            const bool bold = font.isValid() && font.value<QFont>().bold();
+            const QRgb background = backgroundOf(model->data(index, Qt::BackgroundRole));
+            widths[size_t(c)] = std::max(widths[size_t(c)], cells.write(row, c, value, bold, background));
+        }
+    }
+    if (!table.footer.isEmpty()) {
+        for (int c = 0; c < columns.size() && c < table.footer.size(); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], cells.write(row, c, table.footer[c], true, 0));
+        ++row;
+    }
+
+    for (int c = 0; c < columns.size(); ++c)
+        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                             std::clamp(double(widths[size_t(c)]) + 2, kMinWidth, kMaxWidth), nullptr);
+    worksheet_freeze_panes(sheet, lxw_row_t(frozenRows), 0);
+
+    const lxw_error result = workbook_close(workbook);
+    if (result != LXW_NO_ERROR) {
+        *error = failure(path, QString::fromUtf8(lxw_strerror(result)));
+        return false;
+    }
+    // The temporary file was made private; the workbook gets the permissions of a new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    chmod(temporaryName.constData(), 0666 & ~mask);
+    // rename() replaces an existing file in one step.
+    if (std::rename(temporaryName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        *error = failure(path, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    temporary.setAutoRemove(false);
+    return true;
+}

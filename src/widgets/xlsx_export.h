@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class QAbstractItemModel;
+
+// A table to write as an Excel workbook: optional title lines, a header row of the model's
+// horizontal titles, one row per model row and an optional footer row. Each cell is written by
+// the type of its value: numbers as numbers, dates as dates (day.month.year), booleans and
+// check-box cells as "Да"/"Нет", anything else as text; a bold font and a background colour of
+// the model (FontRole, BackgroundRole) are kept. The title rows stay frozen and the column
+// widths fit the longest text of each column.
+struct XlsxTable
+{
+    QString sheetName; // empty: "Лист1"; characters Excel forbids in sheet names are replaced
+    QStringList titleLines;
+    const QAbstractItemModel* model = nullptr;
+    // The role a cell's value is read with (DisplayRole when it gives nothing).
+    int valueRole = Qt::EditRole;
+    // The model columns to write, in this order; empty: every column.
+    QList<int> columns;
+    // A row after the data, one value per written column (empty: none).
+    QVariantList footer;
+};
+
+// Writes the table to an .xlsx file. The workbook is written beside the target under a
+// temporary name and renamed into place only when complete, so a failed write leaves neither
+// a partial file nor a changed old one. Returns false with a message for the user in *error.
+bool writeXlsx(const QString& path, const XlsxTable& table, QString* error);
