@@ -6,12 +6,16 @@
 // Target: at most 1.25 times plain SQLite.
 // Where a handler opens the next list's drop-down (the single-entry pick), the time the window
 // system takes to show it is also given apart, and the ratio without it.
+// With PLAM_SQL_TRACE naming a file, every other pair of runs has the statement trace on (the
+// raw statements are never traced), and the handler's time with the trace is given against its
+// time without it (target: at most 5% more).
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
 #include "data/main_data_module.h"
 #include "data/sql.h"
+#include "data/statement_trace.h"
 #include "demo_university.h"
 #include "fixed_load/load_window.h"
 #include "plain_sqlite.h"
@@ -61,6 +65,7 @@ struct Step
     std::vector<double> handler;
     std::vector<double> dropDown; // of the handler's time, opening a drop-down list
     std::vector<double> raw;
+    std::vector<double> traced; // the handler with the statement trace on
     std::vector<double> plain;
     std::vector<PlainSqlite::Work> work;
     int pickedBySelf = 0;
@@ -186,13 +191,13 @@ int main(int argc, char** argv)
             QObject::connect(combo, &LookupCombo::droppedDown, [&] { dropNs += clock.nsecsElapsed() - dropStart; });
         }
         std::vector<Step> steps = {
-            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, {}, {}, {}, 0},
-            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, {}, {}, {}, 0},
-            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, {}, {}, {}, 0},
-            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, {}, {}, {}, 0},
-            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, {}, {}, {}, 0},
-            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, {}, {}, {}, 0},
-            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, {}, {}, {}, 0},
+            {"department", form.DBLookupComboboxEh1, k, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"half-year", form.DBLookupComboboxEh3, w, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"semester", form.DBLookupComboboxEh4, s, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"structural unit", form.DBLookupComboboxEh5, f, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"discipline", form.DBLookupComboboxEh6, d, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"form of control", form.DBLookupComboboxEh8, e, {}, {}, {}, {}, {}, {}, {}, 0},
+            {"group (200 rows)", form.DBLookupComboboxEh7, g, {}, {}, {}, {}, {}, {}, {}, 0},
         };
         const auto replay = [&](const QStringList& statements) {
             QElapsedTimer t;
@@ -201,7 +206,10 @@ int main(int argc, char** argv)
                 raw.execute(statement);
             return t.nsecsElapsed() / 1e6;
         };
+        const QString traceFile = StatementTrace::requestedFile();
         for (int run = 0; run < kRuns; ++run) {
+            // Runs 2, 3, 6, 7, ... traced: apart from the raw-first alternation.
+            const bool traced = !traceFile.isEmpty() && run % 4 >= 2;
             form.DBLookupComboboxEh1->clearKey();
             for (Step& step : steps) {
                 if (LookupCombo::sameKey(step.combo->keyValue(), step.key.toInt())) {
@@ -216,10 +224,15 @@ int main(int argc, char** argv)
                 }
                 sent.clear();
                 dropNs = 0;
+                if (traced && !StatementTrace::start(traceFile).isEmpty()) {
+                    std::printf("cannot write the trace file %s\n", qPrintable(traceFile));
+                    return 1;
+                }
                 QElapsedTimer t;
                 t.start();
                 step.combo->setKeyValue(step.key.toInt());
-                step.handler.push_back(t.nsecsElapsed() / 1e6);
+                (traced ? step.traced : step.handler).push_back(t.nsecsElapsed() / 1e6);
+                StatementTrace::stop();
                 step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
                 if (step.statements.isEmpty()) {
@@ -248,6 +261,37 @@ int main(int argc, char** argv)
             if (d > 0)
                 std::printf("  | drop-down %6.3f, without it %.2f", d, p > 0 ? (h - d) / p : 0.0);
             std::printf("  (%lld statements)\n", static_cast<long long>(step.statements.size()));
+            if (!step.traced.empty())
+                std::printf("  %-18s traced  %6.3f  %+.1f%% against the handler without the trace\n", "",
+                            median(step.traced), h > 0 ? (median(step.traced) / h - 1) * 100 : 0.0);
+        }
+        double plain = 0, withTrace = 0;
+        for (const Step& step : steps) {
+            if (!step.traced.empty()) {
+                plain += median(step.handler);
+                withTrace += median(step.traced);
+            }
+        }
+        if (withTrace > 0) {
+            std::printf("whole chain: handlers %.3f ms, traced %.3f ms, %+.1f%%\n", plain, withTrace,
+                        (withTrace / plain - 1) * 100);
+            // The trace's own cost per statement (timing, masking, one record written), apart
+            // from the noise of the whole chain.
+            constexpr int kRecords = 20000;
+            StatementTrace::start(traceFile);
+            const QString statement = steps.back().statements.value(0);
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < kRecords; ++i)
+                StatementTrace::active()->run(statement, [] { return 1; });
+            const double perRecord = t.nsecsElapsed() / 1e3 / kRecords;
+            StatementTrace::stop();
+            qsizetype statements = 0;
+            for (const Step& step : steps)
+                statements += step.statements.size();
+            std::printf("trace cost: %.2f us a statement, %lld statements a chain: %.3f ms, %.2f%% of the chain\n",
+                        perRecord, static_cast<long long>(statements), perRecord * double(statements) / 1e3,
+                        perRecord * double(statements) / 1e3 / plain * 100);
         }
         form.FormClose();
     }

@@ -137,10 +137,11 @@ int main(int argc, char** argv)
 
     // The busiest department and teacher of the current year.
     const auto owner = EmbeddedBackend::openAsOwner(path);
-    const ResultSet busiest = owner->execute(QStringLiteral(
-        "SELECT TOP (1) e.id_a_year, e.id_kafedra, p.id_teacher FROM PLAM p JOIN educ_sh e ON e.id_educ_sh = p.id_educ_sh "
-        "WHERE e.id_a_year = (SELECT id_a_year FROM V_GetCurrentAcademicIdYear) "
-        "GROUP BY e.id_a_year, e.id_kafedra, p.id_teacher ORDER BY COUNT(*) DESC"));
+    const ResultSet busiest =
+        owner->execute(QStringLiteral("SELECT TOP (1) e.id_a_year, e.id_kafedra, p.id_teacher FROM PLAM p JOIN educ_sh "
+                                      "e ON e.id_educ_sh = p.id_educ_sh "
+                                      "WHERE e.id_a_year = (SELECT id_a_year FROM V_GetCurrentAcademicIdYear) "
+                                      "GROUP BY e.id_a_year, e.id_kafedra, p.id_teacher ORDER BY COUNT(*) DESC"));
     ReportChoice choice;
     choice.year = busiest.at(0, 0).toInt();
     choice.department = busiest.at(0, 1).toInt();

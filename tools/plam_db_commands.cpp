@@ -7,6 +7,7 @@
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/settings_file.h"
+#include "data/statement_trace.h"
 #include "demo_university.h"
 #include "sign_in_users.h"
 
@@ -189,6 +190,12 @@ int sql(const QStringList& arguments)
     const QString statement = line.positional()[1];
     const QString database = existingDatabase(dir);
 
+    // PLAM_SQL_TRACE records the statement as the program's trace does.
+    const QString traceFile = StatementTrace::requestedFile();
+    if (const QString reason = StatementTrace::start(traceFile); !reason.isEmpty())
+        std::fprintf(stderr, "plam-db: cannot write the statement trace file %s: %s; going on without it\n",
+                     shown(traceFile).toUtf8().constData(), reason.toUtf8().constData());
+
     ResultSet result;
     try {
         if (line.has(QStringLiteral("login"))) {
@@ -201,7 +208,11 @@ int sql(const QStringList& arguments)
             connection.open();
             result = connection.execute(statement);
         } else {
-            result = EmbeddedBackend::openAsOwner(database)->execute(statement);
+            const auto owner = EmbeddedBackend::openAsOwner(database);
+            if (StatementTrace* trace = StatementTrace::active())
+                result = trace->run(statement, [&] { return owner->execute(statement); });
+            else
+                result = owner->execute(statement);
         }
     } catch (const DatabaseError& e) {
         QString message = e.message();

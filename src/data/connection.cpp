@@ -3,6 +3,7 @@
 #include "data/database_error.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/odbc/odbc_backend.h"
+#include "data/statement_trace.h"
 
 #include <QCoreApplication>
 
@@ -62,6 +63,8 @@ ResultSet Connection::execute(const QString& statement)
 {
     Backend& backend = requireOpen();
     Q_EMIT statementSent(statement);
+    if (StatementTrace* trace = StatementTrace::active()) [[unlikely]]
+        return trace->run(statement, [&] { return backend.execute(statement); });
     return backend.execute(statement);
 }
 
@@ -69,6 +72,8 @@ int Connection::executeWithParameters(const QString& statement, const QVariantLi
 {
     Backend& backend = requireOpen();
     Q_EMIT statementSent(statement);
+    if (StatementTrace* trace = StatementTrace::active()) [[unlikely]]
+        return trace->run(statement, [&] { return backend.executeWithParameters(statement, parameters); });
     return backend.executeWithParameters(statement, parameters);
 }
 

@@ -11,7 +11,8 @@
 // The one database connection of the program (ADOCon). It takes the connection text that
 // the sign-in composes and opens the back end its server name selects: "embedded" opens the
 // embedded database <data directory>/<database>.db, any other name SQL Server through ODBC.
-// Every text sent is reported by statementSent, in order.
+// Every text sent is reported by statementSent, in order, and recorded by the statement trace
+// when it is on (data/statement_trace.h).
 class Connection : public QObject
 {
     Q_OBJECT

@@ -64,6 +64,28 @@ void putSlot(QByteArray& file, const QByteArray& bytes, int offset, int countOff
 
 } // namespace
 
+QString SettingsFile::pathIn(const QString& folder)
+{
+    return folder + QStringLiteral("/Data/ZEL");
+}
+
+QString SettingsFile::locate(const QStringList& folders)
+{
+    QStringList places;
+    for (const QString& folder : folders) {
+        const QString path = pathIn(folder);
+        // A folder or an unreadable file in its place is still "the file": reading it says what
+        // is wrong with it, rather than passing on to the next place.
+        if (QFileInfo::exists(path))
+            return path;
+        places << shown(path);
+    }
+    if (places.size() == 1)
+        throw DatabaseError(QStringLiteral("The connection settings file %1 does not exist.").arg(places.first()));
+    throw DatabaseError(QStringLiteral("The connection settings file was not found. Looked in: %1.")
+                            .arg(places.join(QStringLiteral(", "))));
+}
+
 SettingsFile SettingsFile::read(const QString& path)
 {
     const QFileInfo info(path);

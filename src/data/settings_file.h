@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The connection settings file "Data/ZEL": 84 bytes naming the service login, its password,
 // the server and the database that the sign-in connects to first.
@@ -21,6 +22,13 @@ struct SettingsFile
     QString servicePassword;
     QString server;
     QString database;
+
+    // The settings file's place below a folder it is looked for in: "Data/ZEL". The embedded
+    // database of the file lives beside it (Data/<database>.db).
+    static QString pathIn(const QString& folder);
+    // The first folder of the list (in order) holding Data/ZEL, and its file's path. When none
+    // holds it, raises DatabaseError naming every place looked in.
+    static QString locate(const QStringList& folders);
 
     // Reads the file. A missing, unreadable or short file raises DatabaseError naming it.
     static SettingsFile read(const QString& path);

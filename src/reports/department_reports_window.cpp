@@ -7,8 +7,8 @@
 #include "reports/report_address.h"
 #include "reports/report_builders.h"
 #include "widgets/lookup_combo.h"
-#include "widgets/selection_chain.h"
 #include "widgets/messages.h"
+#include "widgets/selection_chain.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

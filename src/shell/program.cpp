@@ -2,12 +2,30 @@
 
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
+#include "data/statement_trace.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
 #include "shell/translations.h"
+#include "widgets/messages.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QScreen>
+
+ProgramSetup ProgramSetup::fromArguments(const QStringList& arguments)
+{
+    ProgramSetup setup;
+    QString traceFile;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--trace-sql") && i + 1 < arguments.size())
+            traceFile = arguments[++i];
+        else if (arguments[i].startsWith(QLatin1String("--trace-sql=")))
+            traceFile = arguments[i].mid(int(qstrlen("--trace-sql=")));
+    }
+    setup.traceFile = StatementTrace::requestedFile(traceFile);
+    return setup;
+}
 
 int runProgram(const ProgramSetup& setup)
 {
@@ -15,6 +33,11 @@ int runProgram(const ProgramSetup& setup)
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
     installRussianTranslations();
+
+    if (const QString reason = StatementTrace::start(setup.traceFile); !reason.isEmpty())
+        Messages::show(QStringLiteral("Не удается записать журнал запросов %1: %2.\nПрограмма работает без журнала.")
+                           .arg(QDir::toNativeSeparators(QFileInfo(setup.traceFile).absoluteFilePath()), reason),
+                       QStringLiteral("PLAM"), Messages::Icon::Warning, Messages::Ok);
 
     DM = new TDM;
     if (!setup.dataDirectory.isEmpty())
@@ -24,6 +47,9 @@ int runProgram(const ProgramSetup& setup)
 
     Form4 = new TForm4;
     Form4->signInEnvironment = setup.signIn;
+    // A data directory given keeps the database there, wherever the settings file is.
+    if (!setup.dataDirectory.isEmpty())
+        Form4->signInEnvironment.databaseBesideSettings = false;
     int exitCode = 0;
     // A cancelled sign-in ends the program before the main window is ever shown.
     if (Form4->FormCreate()) {
@@ -42,5 +68,6 @@ int runProgram(const ProgramSetup& setup)
     DM2 = nullptr;
     delete DM;
     DM = nullptr;
+    StatementTrace::stop();
     return exitCode;
 }

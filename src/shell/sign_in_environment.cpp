@@ -4,18 +4,28 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QStandardPaths>
 #include <QThread>
 
 SignInEnvironment SignInEnvironment::system()
 {
     SignInEnvironment environment;
     environment.programDirectory = QCoreApplication::applicationDirPath();
+    environment.settingsFolders = settingsFoldersOf(environment.programDirectory);
+    environment.databaseBesideSettings = true;
     environment.localAddress = &SignInEnvironment::firstLocalIpv4Address;
     environment.computerName = &SignInEnvironment::localComputerName;
     environment.wait = [](std::chrono::milliseconds duration) {
         QThread::msleep(duration.count());
     };
     return environment;
+}
+
+QStringList SignInEnvironment::settingsFoldersOf(const QString& programDirectory)
+{
+    return {programDirectory,
+            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/plam"),
+            QStringLiteral("/etc/plam")};
 }
 
 QString SignInEnvironment::firstLocalIpv4Address()

@@ -265,13 +265,18 @@ void TForm7::showMessage(const QString& text)
 
 bool TForm7::GetLoginPasswordDB(Connection* ADO_Conn, const QString& NewPassword)
 {
-    // A missing or short settings file raises: the error box shows it and the window stays.
-    const SettingsFile settings =
-        SettingsFile::read(m_environment.programDirectory + QStringLiteral("/Data/") + QStringLiteral("ZEL"));
+    // A missing or short settings file raises: the error box shows it (naming the places looked
+    // in) and the window stays.
+    const QString settingsPath =
+        SettingsFile::locate(m_environment.settingsFolders.isEmpty() ? QStringList{m_environment.programDirectory}
+                                                                     : m_environment.settingsFolders);
+    const SettingsFile settings = SettingsFile::read(settingsPath);
     m_serviceLogin = settings.serviceLogin;
     m_servicePassword = settings.servicePassword;
 
     ADO_Conn->close();
+    if (m_environment.databaseBesideSettings)
+        ADO_Conn->setDataDirectory(QFileInfo(settingsPath).absolutePath());
     ADO_Conn->setConnectionText(ConnectionParameters::compose(settings.servicePassword, settings.serviceLogin,
                                                               settings.database, settings.server));
     try {

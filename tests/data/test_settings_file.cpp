@@ -211,6 +211,41 @@ private Q_SLOTS:
         QVERIFY2(error.contains(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath())), qPrintable(error));
     }
 
+    // The places of an installed program, in order: the first folder holding Data/ZEL wins;
+    // with none, the error names every place looked in.
+    void locateTakesTheFirstPlaceHoldingTheFile_data()
+    {
+        QTest::addColumn<QList<int>>("holding"); // the folders (0, 1, 2) that hold the file
+        QTest::addColumn<int>("found");          // -1: none
+        QTest::newRow("beside the program") << QList<int>{0, 1, 2} << 0;
+        QTest::newRow("the user's folder") << QList<int>{1, 2} << 1;
+        QTest::newRow("the system's folder") << QList<int>{2} << 2;
+        QTest::newRow("nowhere") << QList<int>{} << -1;
+    }
+    void locateTakesTheFirstPlaceHoldingTheFile()
+    {
+        QFETCH(QList<int>, holding);
+        QFETCH(int, found);
+        const QTemporaryDir places;
+        QStringList folders;
+        for (int i = 0; i < 3; ++i) {
+            folders << places.filePath(QStringLiteral("place%1").arg(i));
+            if (holding.contains(i)) {
+                QVERIFY(QDir().mkpath(folders[i] + QStringLiteral("/Data")));
+                writeBytes(SettingsFile::pathIn(folders[i]), QByteArray(SettingsFile::kSize, 'x'));
+            }
+        }
+        if (found >= 0) {
+            QCOMPARE(SettingsFile::locate(folders), folders[found] + QStringLiteral("/Data/ZEL"));
+            return;
+        }
+        const QString error = errorOf([&] { SettingsFile::locate(folders); });
+        QVERIFY2(error.startsWith(QStringLiteral("The connection settings file was not found. Looked in: ")),
+                 qPrintable(error));
+        for (const QString& folder : folders)
+            QVERIFY2(error.contains(QDir::toNativeSeparators(folder + QStringLiteral("/Data/ZEL"))), qPrintable(error));
+    }
+
     void unreadableFileRaisesAnError()
     {
         if (geteuid() == 0)

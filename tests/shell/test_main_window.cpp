@@ -443,6 +443,53 @@ private Q_SLOTS:
         QVERIFY(maximized);
     }
 
+    // --trace-sql: every statement of the start recorded, the sign-in's arguments masked.
+    void statementTrace()
+    {
+        m_setup.traceFile = m_programDir->filePath(QStringLiteral("trace.jsonl"));
+        whenSignInShown([](TForm7* form) {
+            form->Login_Edit->setText(QStringLiteral("zaved"));
+            form->Password_Edit->setText(QStringLiteral("secret"));
+            QTest::keyClick(form->Password_Edit, Qt::Key_Return);
+            QTimer::singleShot(0, [] { Form4->close(); });
+        });
+        QCOMPARE(runProgram(m_setup), 0);
+        QFile file(m_setup.traceFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size() - 1, m_log->texts.size());
+        QVERIFY(lines[0].contains("\"statement\":\"EXEC GET_USER ***\""));
+        QVERIFY(lines[1].contains("\"statement\":\"SELECT GETDATE()\""));
+        QVERIFY(!lines.join().contains(Md5Hex(QStringLiteral("secret")).toLatin1()));
+    }
+
+    // A trace file that cannot be written is reported once; the program goes on without it.
+    void unwritableTraceFile()
+    {
+        MessageRecorder messages;
+        m_setup.traceFile = m_programDir->filePath(QStringLiteral("missing/trace.jsonl"));
+        whenSignInShown([](TForm7* form) { QTest::mouseClick(form->SpeedButton1, Qt::LeftButton); });
+        QCOMPARE(runProgram(m_setup), 0);
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(messages.texts().first().startsWith(QStringLiteral("Не удается записать журнал запросов ")));
+        QVERIFY(messages.texts().first().contains(QStringLiteral("missing/trace.jsonl")));
+    }
+
+    void traceFileFromArguments()
+    {
+        qunsetenv("PLAM_SQL_TRACE");
+        QCOMPARE(ProgramSetup::fromArguments({QStringLiteral("plam")}).traceFile, QString());
+        QCOMPARE(
+            ProgramSetup::fromArguments({QStringLiteral("plam"), QStringLiteral("--trace-sql"), QStringLiteral("a")})
+                .traceFile,
+            QStringLiteral("a"));
+        qputenv("PLAM_SQL_TRACE", "b");
+        QCOMPARE(ProgramSetup::fromArguments({QStringLiteral("plam")}).traceFile, QStringLiteral("b"));
+        QCOMPARE(ProgramSetup::fromArguments({QStringLiteral("plam"), QStringLiteral("--trace-sql=c")}).traceFile,
+                 QStringLiteral("c"));
+        qunsetenv("PLAM_SQL_TRACE");
+    }
+
     // Before it is maximized the main window already has the screen's free area, so that it has
     // it where nothing maximizes it (without a window manager, on a small screen).
     void sizedToTheScreenWhereNothingMaximizes()

@@ -543,6 +543,43 @@ private Q_SLOTS:
         QCOMPARE(m_form->RepeatCount, quint8(1));
     }
 
+    // An installed program: the settings file found in a later place, the embedded database
+    // looked for beside it; nothing found names every place looked in.
+    void settingsFileInALaterPlace()
+    {
+        QTemporaryDir empty;
+        SignInEnvironment environment;
+        environment.programDirectory = empty.path();
+        environment.settingsFolders = {empty.path(), m_programDir->path()};
+        environment.databaseBesideSettings = true;
+        environment.localAddress = [] {
+            return kAddress;
+        };
+        environment.computerName = [] {
+            return kComputer;
+        };
+        environment.wait = [](std::chrono::milliseconds) {
+        };
+        TForm7 form(environment);
+        form.Login_Edit->setText(QStringLiteral("Zaved"));
+        form.Password_Edit->setText(QStringLiteral("secret"));
+        form.SpeedButton2Click();
+        QCOMPARE(DM->ADOCon->dataDirectory(), m_programDir->path() + QStringLiteral("/Data"));
+        QVERIFY2(form.RzLabel1->text().contains(QStringLiteral("ZEL.db")), qPrintable(form.RzLabel1->text()));
+
+        QVERIFY(QFile::remove(m_programDir->path() + QStringLiteral("/Data/ZEL")));
+        const QString error = [&] {
+            try {
+                form.SpeedButton2Click();
+            } catch (const DatabaseError& e) {
+                return e.message();
+            }
+            return QString();
+        }();
+        QVERIFY2(error.contains(empty.path() + QStringLiteral("/Data/ZEL")), qPrintable(error));
+        QVERIFY2(error.contains(m_programDir->path() + QStringLiteral("/Data/ZEL")), qPrintable(error));
+    }
+
     void keys()
     {
         m_form->show();

@@ -39,9 +39,11 @@ class TestPlamDb : public QObject
 #endif
     }
 
-    static Run plamDb(const QStringList& arguments, const QByteArray& input = {})
+    static Run plamDb(const QStringList& arguments, const QByteArray& input = {},
+                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(binary(), arguments);
         if (!process.waitForStarted())
             qFatal("cannot start %s", qPrintable(binary()));
@@ -280,6 +282,42 @@ private Q_SLOTS:
         QVERIFY2(!run.err.startsWith(QStringLiteral("plam-db:")), qPrintable(run.err));
         QCOMPARE(run.err.count(QLatin1Char('\n')), 1);
         QCOMPARE(run.out, QString());
+    }
+
+    // PLAM_SQL_TRACE: plam-db sql records its statement as the program does, under a login
+    // and as owner; a file it cannot write is reported once and the statement still runs.
+    void sqlHonoursTheTrace()
+    {
+        const QString trace = path(QStringLiteral("trace.jsonl"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("PLAM_SQL_TRACE"), trace);
+        const QString digest = Md5Hex(m_signInPassword);
+        const Run signIn = plamDb({QStringLiteral("sql"), m_demo, QStringLiteral("--login"),
+                                   QStringLiteral("plam_service"), QStringLiteral("--password"), m_servicePassword,
+                                   QStringLiteral("EXEC GET_USER 'zaved','%1',NULL, 'ZEL 6', '127.0.0.1', 'host', "
+                                                  "'zaved','0','4'")
+                                       .arg(digest)},
+                                  {}, environment);
+        QCOMPARE(signIn.status, 0);
+        const Run owner = plamDb({QStringLiteral("sql"), m_demo, QStringLiteral("SELECT COUNT(*) AS n FROM Kafedra")},
+                                 {}, environment);
+        QCOMPARE(owner.status, 0);
+        QFile file(trace);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains("\"rows\":1,\"statement\":\"EXEC GET_USER ***\""), lines[0].constData());
+        QVERIFY(!lines[0].contains(digest.toLatin1()));
+        QVERIFY2(lines[1].contains("\"statement\":\"SELECT COUNT(*) AS n FROM Kafedra\""), lines[1].constData());
+
+        environment.insert(QStringLiteral("PLAM_SQL_TRACE"), path(QStringLiteral("missing/trace.jsonl")));
+        const Run unwritable =
+            plamDb({QStringLiteral("sql"), m_demo, QStringLiteral("SELECT 7 AS n")}, {}, environment);
+        QCOMPARE(unwritable.status, 0);
+        QCOMPARE(unwritable.out, QStringLiteral("n\r\n7\r\n"));
+        QVERIFY2(unwritable.err.startsWith(QStringLiteral("plam-db: cannot write the statement trace file ")),
+                 qPrintable(unwritable.err));
+        QCOMPARE(unwritable.err.count(QLatin1Char('\n')), 1);
     }
 
     void settingsShowNeverPrintsThePassword()

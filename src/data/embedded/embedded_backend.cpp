@@ -679,19 +679,25 @@ void EmbeddedBackend::checkLogin(const QString& login, const QString& password)
     const QString failed = QStringLiteral("Login failed for user '%1'.").arg(login);
     sqlite3_stmt* raw = nullptr;
     const char* sql = "SELECT password_hash, salt, iterations, is_service FROM sys_login WHERE login = ?1";
+    // A file that cannot be read (read-only without its shared-memory file, damaged, not a
+    // database) says so with the file and the engine's reason, never as a failed login.
+    const auto unreadable = [&] {
+        return DatabaseError(QStringLiteral("Cannot open database \"%1\" requested by the login: the file %2 cannot "
+                                            "be used (%3).")
+                                 .arg(m_databaseName, QString::fromUtf8(sqlite3_db_filename(m_db, "main")),
+                                      QString::fromUtf8(sqlite3_errmsg(m_db))));
+    };
     if (sqlite3_prepare_v2(m_db, sql, -1, &raw, nullptr) != SQLITE_OK) {
         // Not a ZEL database, or one that cannot be read: say why, the login is not at fault.
-        const QString cause = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(raw);
-        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.").arg(m_databaseName, cause));
+        throw unreadable();
     }
     StatementGuard guard{raw};
     bindValue(m_db, raw, 1, login);
-    const int rc = sqlite3_step(raw);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw DatabaseError(QStringLiteral("Cannot open database \"%1\": %2.")
-                                .arg(m_databaseName, QString::fromUtf8(sqlite3_errmsg(m_db))));
-    if (rc != SQLITE_ROW)
+    const int step = sqlite3_step(raw);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        throw unreadable();
+    if (step != SQLITE_ROW)
         throw DatabaseError(failed);
     const QString stored = columnText(raw, 0);
     const QByteArray salt = QByteArray::fromHex(columnText(raw, 1).toLatin1());

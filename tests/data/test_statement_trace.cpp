@@ -1,0 +1,178 @@
+#include "data/connection.h"
+#include "data/database_error.h"
+#include "data/statement_trace.h"
+#include "test_database.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The statement trace: one JSON record a line per statement a connection sends, secrets masked,
+// a file for its owner only, nothing at all while it is off.
+class TestStatementTrace : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_file;
+
+    QList<QJsonObject> records() const
+    {
+        QFile file(m_file);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QList<QJsonObject> result;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+            if (error.error != QJsonParseError::NoError)
+                qFatal("not a JSON record: %s", line.constData());
+            result.append(document.object());
+        }
+        return result;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_file = m_dir->filePath(QStringLiteral("trace.jsonl"));
+    }
+    void cleanup()
+    {
+        StatementTrace::stop();
+        m_dir.reset();
+    }
+
+    void masked_data()
+    {
+        QTest::addColumn<QString>("statement");
+        QTest::addColumn<QString>("expected");
+        // The sign-in call as the sign-in window composes it, and other spellings of the call.
+        QTest::newRow("sign-in") << QStringLiteral("EXEC GET_USER 'zaved','5ebe2294ecd0e0f08eab7690d2a6ee69',NULL, "
+                                                   "'ZEL 6', '10.0.0.1', 'PC', 'zaved','0','4'")
+                                 << QStringLiteral("EXEC GET_USER ***");
+        QTest::newRow("sign-in, new password")
+            << QStringLiteral("exec GET_USER 'a','b','c', 'ZEL 6', 'ip', 'pc', 'a','0','34'")
+            << QStringLiteral("exec GET_USER ***");
+        QTest::newRow("bracketed, schema")
+            << QStringLiteral("  EXECUTE [dbo].[GET_USER] 'a','b'") << QStringLiteral("  EXECUTE [dbo].[GET_USER] ***");
+        QTest::newRow("no arguments") << QStringLiteral("EXEC GET_USER") << QStringLiteral("EXEC GET_USER ***");
+        QTest::newRow("another procedure")
+            << QStringLiteral("EXEC GET_USERS 'a'") << QStringLiteral("EXEC GET_USERS 'a'");
+        QTest::newRow("a password column") << QStringLiteral("UPDATE zel_login SET password_md5 = 'x''y' WHERE "
+                                                             "login = N'zaved' AND [it's] = 1")
+                                           << QStringLiteral("UPDATE zel_login SET password_md5 = '***' WHERE "
+                                                             "login = N'***' AND [it's] = 1");
+        QTest::newRow("an unterminated literal")
+            << QStringLiteral("SELECT 'Password") << QStringLiteral("SELECT '***'");
+        QTest::newRow("plain") << QStringLiteral("SELECT 'it''s' FROM Kafedra")
+                               << QStringLiteral("SELECT 'it''s' FROM Kafedra");
+    }
+    void masked()
+    {
+        QFETCH(QString, statement);
+        QFETCH(QString, expected);
+        QCOMPARE(StatementTrace::masked(statement), expected);
+    }
+
+    // Records of a connection: text, duration, rows returned or changed, the error of a failure
+    // (which the caller still gets), in order; the file is its owner's alone.
+    void recordsEveryStatement()
+    {
+        TestDatabase db;
+        db.exec(QStringLiteral("INSERT INTO Kafedra (id_kafedra, f1) VALUES (1, 'Кафедра \"А\"'), (2, 'Б')"));
+        auto connection = db.connect();
+        QCOMPARE(StatementTrace::start(m_file), QString());
+
+        QCOMPARE(connection->execute(QStringLiteral("SELECT f1 FROM Kafedra ORDER BY f1")).rowCount(), 2);
+        QCOMPARE(
+            connection->executeWithParameters(QStringLiteral("UPDATE [Kafedra] SET [f1] = ? WHERE [id_kafedra] = ?"),
+                                              {QStringLiteral("В\n"), 2}),
+            1);
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 connection->execute(QStringLiteral("SELECT no_such_column FROM Kafedra")));
+        connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
+
+        const QList<QJsonObject> lines = records();
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0][QStringLiteral("statement")].toString(),
+                 QStringLiteral("SELECT f1 FROM Kafedra ORDER BY f1"));
+        QCOMPARE(lines[0][QStringLiteral("rows")].toInt(), 2);
+        QVERIFY(lines[0][QStringLiteral("ms")].toDouble() >= 0);
+        QVERIFY(QDateTime::fromString(lines[0][QStringLiteral("time")].toString(), Qt::ISODateWithMs).isValid());
+        QVERIFY(!lines[0].contains(QStringLiteral("error")));
+        QCOMPARE(lines[1][QStringLiteral("rows")].toInt(), 1);
+        QVERIFY(lines[2][QStringLiteral("error")].toString().contains(QStringLiteral("no_such_column")));
+        QVERIFY(!lines[2].contains(QStringLiteral("rows")));
+        QVERIFY(!lines[3].contains(QStringLiteral("rows")));
+        struct stat status;
+        QCOMPARE(::stat(QFile::encodeName(m_file).constData(), &status), 0);
+        QCOMPARE(status.st_mode & 0777, 0600u);
+
+        // Person-readable: one line a record, Cyrillic as it is.
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("UPDATE [Kafedra]"));
+    }
+
+    // The sign-in call's arguments never reach the file, neither from the statement nor from a
+    // quoted value in its error text.
+    void signInSecretsNeverRecorded()
+    {
+        const QByteArray digest = "5ebe2294ecd0e0f08eab7690d2a6ee69";
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QByteArray line = StatementTrace::recordLine(
+            now, QStringLiteral("EXEC GET_USER 'zaved','%1',NULL").arg(QString::fromLatin1(digest)), 1.5, std::nullopt,
+            QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.")
+                .arg(QString::fromLatin1(digest)));
+        QVERIFY(!line.contains(digest));
+        QVERIFY(!line.contains("zaved"));
+        QVERIFY(line.contains("varchar value '***'"));
+    }
+
+    void appendsAndStops()
+    {
+        TestDatabase db;
+        auto connection = db.connect();
+        QCOMPARE(StatementTrace::start(m_file), QString());
+        connection->execute(QStringLiteral("SELECT 1"));
+        QCOMPARE(StatementTrace::start(m_file), QString());
+        connection->execute(QStringLiteral("SELECT 2"));
+        StatementTrace::stop();
+        QVERIFY(!StatementTrace::active());
+        connection->execute(QStringLiteral("SELECT 3"));
+        QCOMPARE(records().size(), 2);
+    }
+
+    // A file that cannot be written: the reason comes back, the trace stays off and the
+    // connection works on.
+    void unwritableFile()
+    {
+        const QString inMissingFolder = m_dir->filePath(QStringLiteral("no/such/folder/trace"));
+        QVERIFY(!StatementTrace::start(inMissingFolder).isEmpty());
+        QVERIFY(!StatementTrace::active());
+        QVERIFY(!StatementTrace::start(m_dir->path()).isEmpty()); // a folder
+        TestDatabase db;
+        QCOMPARE(db.connect()->execute(QStringLiteral("SELECT 1")).rowCount(), 1);
+        QVERIFY(!QFile::exists(inMissingFolder));
+    }
+
+    void requestedFile()
+    {
+        qputenv(StatementTrace::kVariable, "/tmp/from-environment");
+        QCOMPARE(StatementTrace::requestedFile(), QStringLiteral("/tmp/from-environment"));
+        QCOMPARE(StatementTrace::requestedFile(QStringLiteral("given")), QStringLiteral("given"));
+        qunsetenv(StatementTrace::kVariable);
+        QCOMPARE(StatementTrace::requestedFile(), QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatementTrace)
+#include "test_statement_trace.moc"
