@@ -66,11 +66,14 @@ QChart* chartOf(const Report& report)
     chart->setTitle(report.chartTitle);
     auto* categories = new QBarCategoryAxis;
     categories->append(names);
-    categories->setLabelsAngle(names.size() > 6 ? -45 : 0);
+    // Many names stand upright: slanted ones run past the chart's left edge and get cut.
+    categories->setLabelsAngle(names.size() > 6 ? -90 : 0);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
-    values->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    values->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    // Round ticks (0, 500, 1 000, ...) rather than fractions of the highest bar.
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%.0f"));
     values->setTitleText(QStringLiteral("часы"));
     chart->addAxis(values, Qt::AlignLeft);
