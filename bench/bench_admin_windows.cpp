@@ -16,6 +16,7 @@
 #include "data/embedded/tsql_adapter.h"
 #include "data/field.h"
 #include "data/main_data_module.h"
+#include "data/md5.h"
 #include "data/user_context.h"
 #include "demo_university.h"
 #include "shell/main_window.h"
@@ -276,6 +277,14 @@ int main(int argc, char** argv)
     std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
 
     const auto owner = EmbeddedBackend::openAsOwner(path);
+    // The login "bench" belongs to the sign-in user admin (its departments), with the right to
+    // the filling schedule ("Установить" writes plamPermiss).
+    owner->executeWithParameters(QStringLiteral("UPDATE zel_login SET db_login = ? WHERE login = 'admin'"),
+                                 {ShiftCharsDown(QStringLiteral("bench"))});
+    owner->execute(QStringLiteral("DELETE FROM zel_login_prog WHERE id_prog_list = 29 AND id_zel_login IN "
+                                  "(SELECT id_zel_login FROM zel_login WHERE login = 'admin')"));
+    owner->execute(QStringLiteral("INSERT INTO zel_login_prog (id_zel_login, id_prog_list, securitys) "
+                                  "SELECT id_zel_login, 29, 1 FROM zel_login WHERE login = 'admin'"));
     const int year =
         text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year").toInt();
     const int halfYear =

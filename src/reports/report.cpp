@@ -30,15 +30,24 @@ void Report::setColumns(const QStringList& titles)
 
 int Report::addRow(RowKind kind, const QVariantList& cells)
 {
-    const int index = int(m_rows.size());
-    beginInsertRows(QModelIndex(), index, index);
     Row row;
     row.kind = kind;
     row.cells = cells;
-    while (row.cells.size() < m_columns.size())
-        row.cells << QVariant();
-    row.marks.fill(Mark::None, m_columns.size());
-    m_rows.append(row);
+    return addRows({row});
+}
+
+int Report::addRows(QList<Row> rows)
+{
+    const int index = int(m_rows.size());
+    if (rows.isEmpty())
+        return index;
+    for (Row& row : rows) {
+        while (row.cells.size() < m_columns.size())
+            row.cells << QVariant();
+        row.marks.fill(Mark::None, m_columns.size());
+    }
+    beginInsertRows(QModelIndex(), index, index + int(rows.size()) - 1);
+    m_rows.append(std::move(rows));
     endInsertRows();
     return index;
 }

@@ -47,6 +47,8 @@ public:
     const QStringList& columns() const { return m_columns; }
     // Appends a row; cells beyond the given ones stay empty.
     int addRow(RowKind kind, const QVariantList& cells);
+    // Appends many rows in one insertion (views hear of them once); returns the first one's index.
+    int addRows(QList<Row> rows);
     void mark(int row, int column, Mark mark);
     const Row& row(int index) const { return m_rows[index]; }
     int rows() const { return int(m_rows.size()); }

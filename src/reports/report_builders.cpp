@@ -70,12 +70,10 @@ QString hourSum(const QString& alias)
     return QLatin1Char('(') + parts.join(QStringLiteral(" + ")) + QLatin1Char(')');
 }
 
-// Runs a statement and hands each row to the reader.
-void eachRow(Connection* connection, const QString& statement, const std::function<void(Query&, int)>& read)
+// Runs a statement on the given query and hands each row to the reader.
+void eachRow(Query& query, const QString& statement, const std::function<void(Query&, int)>& read)
 {
-    Query query(connection, QStringLiteral("ADOQ_report"));
-    query.setSql(statement);
-    query.open();
+    query.reopen(statement);
     for (int row = 0; row < query.rowCount(); ++row)
         read(query, row);
 }
@@ -162,6 +160,8 @@ struct HalfYear
 std::unique_ptr<Report> buildTeacherPlan(Connection* connection, const ReportChoice& choice)
 {
     const QStringList statements = ReportStatements::teacherPlan(choice);
+    // One query runs the four statements in turn.
+    Query query(connection, QStringLiteral("ADOQ_report"));
     QMap<std::pair<int, int>, HalfYear> halfYears; // (sort, id) -> its lines
     std::array<bool, 29> carried{};
     bool anyAdditional = false;
@@ -186,14 +186,14 @@ std::unique_ptr<Report> buildTeacherPlan(Connection* connection, const ReportCho
         return int(numberOf(q, row, field)) == 1 ? 1 : 0;
     };
 
-    eachRow(connection, statements[0], [&](Query& q, int row) {
+    eachRow(query, statements[0], [&](Query& q, int row) {
         PlanLine line;
         line.name = textOf(q, row, 3);
         line.group = textOf(q, row, 4);
         readHours(q, row, 6, line);
         halfYearOf(q, row).lines[size_t(planFaktOf(q, row, 5))].append(line);
     });
-    eachRow(connection, statements[1], [&](Query& q, int row) {
+    eachRow(query, statements[1], [&](Query& q, int row) {
         PlanLine line;
         line.name = textOf(q, row, 3);
         const QString stream = textOf(q, row, 5);
@@ -202,7 +202,7 @@ std::unique_ptr<Report> buildTeacherPlan(Connection* connection, const ReportCho
         readHours(q, row, 7, line);
         halfYearOf(q, row).lines[size_t(planFaktOf(q, row, 6))].append(line);
     });
-    eachRow(connection, statements[2], [&](Query& q, int row) {
+    eachRow(query, statements[2], [&](Query& q, int row) {
         PlanLine line;
         line.name = textOf(q, row, 3);
         line.group = QStringLiteral("дополнительная нагрузка");
@@ -214,7 +214,7 @@ std::unique_ptr<Report> buildTeacherPlan(Connection* connection, const ReportCho
     QString position;
     double positionHours = 0;
     bool hasPosition = false;
-    eachRow(connection, statements[3], [&](Query& q, int row) {
+    eachRow(query, statements[3], [&](Query& q, int row) {
         if (row > 0)
             return;
         hasPosition = true;
@@ -266,31 +266,39 @@ std::unique_ptr<Report> buildTeacherPlan(Connection* connection, const ReportCho
         return cells;
     };
 
+    // The rows are gathered first and added in one insertion.
+    QList<Report::Row> rows;
+    const auto add = [&rows](Kind kind, QVariantList cells) {
+        Report::Row row;
+        row.kind = kind;
+        row.cells = std::move(cells);
+        rows.append(std::move(row));
+    };
     std::array<Sums, 2> year;
     for (const HalfYear& half : halfYears) {
         for (int pf = 0; pf < 2; ++pf) {
             const QList<PlanLine>& lines = half.lines[size_t(pf)];
             if (lines.isEmpty())
                 continue;
-            report->addRow(Kind::Section, {QStringLiteral("%1, %2").arg(half.name, planFaktName(pf))});
+            add(Kind::Section, {QStringLiteral("%1, %2").arg(half.name, planFaktName(pf))});
             Sums sums;
             for (const PlanLine& line : lines) {
-                report->addRow(Kind::Data,
-                               cellsOf(line.name, line.group, line.hours, line.additional, line.total, false));
+                add(Kind::Data, cellsOf(line.name, line.group, line.hours, line.additional, line.total, false));
                 sums.add(line);
                 year[size_t(pf)].add(line);
             }
-            report->addRow(Kind::Total, cellsOf(QStringLiteral("Итого: %1, %2").arg(half.name, planFaktName(pf)),
-                                                QString(), sums.hours, sums.additional, sums.total, true));
+            add(Kind::Total, cellsOf(QStringLiteral("Итого: %1, %2").arg(half.name, planFaktName(pf)), QString(),
+                                     sums.hours, sums.additional, sums.total, true));
         }
     }
-    for (int pf = 0; pf < 2; ++pf) {
-        const int row = report->addRow(Kind::Total, cellsOf(QStringLiteral("Всего за год, %1").arg(planFaktName(pf)),
-                                                            QString(), year[size_t(pf)].hours,
-                                                            year[size_t(pf)].additional, year[size_t(pf)].total, true));
+    for (int pf = 0; pf < 2; ++pf)
+        add(Kind::Total, cellsOf(QStringLiteral("Всего за год, %1").arg(planFaktName(pf)), QString(),
+                                 year[size_t(pf)].hours, year[size_t(pf)].additional, year[size_t(pf)].total, true));
+    report->addRows(std::move(rows));
+    const int yearRows = report->rows() - 2; // the two year totals close the table
+    for (int pf = 0; pf < 2; ++pf)
         if (hasPosition && positionHours > 0 && year[size_t(pf)].total > positionHours)
-            report->mark(row, totalColumn, Mark::Over);
-    }
+            report->mark(yearRows + pf, totalColumn, Mark::Over);
 
     report->lines << QStringLiteral("Преподаватель: %1").arg(choice.teacherName)
                   << QStringLiteral("Кафедра: %1").arg(choice.departmentName)
@@ -344,6 +352,7 @@ QStringList ReportStatements::departmentSummary(const ReportChoice& c, int planF
 std::unique_ptr<Report> buildDepartmentSummary(Connection* connection, const ReportChoice& choice, int planFakt)
 {
     const QStringList statements = ReportStatements::departmentSummary(choice, planFakt);
+    Query query(connection, QStringLiteral("ADOQ_report"));
     struct Position
     {
         QString name;
@@ -352,7 +361,7 @@ std::unique_ptr<Report> buildDepartmentSummary(Connection* connection, const Rep
     QHash<qint64, Position> positions;
     auto report = std::make_unique<Report>();
     // Positions first: the teacher rows need them.
-    eachRow(connection, statements[1], [&](Query& q, int row) {
+    eachRow(query, statements[1], [&](Query& q, int row) {
         const qint64 teacher = qint64(numberOf(q, row, 0));
         if (!positions.contains(teacher))
             positions.insert(teacher, {textOf(q, row, 1), numberOf(q, row, 2)});
@@ -375,7 +384,7 @@ std::unique_ptr<Report> buildDepartmentSummary(Connection* connection, const Rep
 
     double fixedSum = 0, electiveSum = 0, additionalSum = 0, totalSum = 0, positionSum = 0;
     int overloaded = 0;
-    eachRow(connection, statements[0], [&](Query& q, int row) {
+    eachRow(query, statements[0], [&](Query& q, int row) {
         const qint64 teacher = qint64(numberOf(q, row, 0));
         const double fixed = numberOf(q, row, 2);
         const double elective = numberOf(q, row, 3);
@@ -478,6 +487,7 @@ QStringList ReportStatements::curriculumCoverage(const ReportChoice& c)
 std::unique_ptr<Report> buildCurriculumCoverage(Connection* connection, const ReportChoice& choice)
 {
     const QStringList statements = ReportStatements::curriculumCoverage(choice);
+    Query query(connection, QStringLiteral("ADOQ_report"));
     auto report = std::make_unique<Report>();
     report->title = QStringLiteral("Нагрузка кафедры по учебному плану");
     report->fileName = QStringLiteral("Нагрузка по учебному плану %1 %2").arg(choice.departmentName, choice.yearName);
@@ -511,7 +521,7 @@ std::unique_ptr<Report> buildCurriculumCoverage(Connection* connection, const Re
         overSum += over;
     };
 
-    eachRow(connection, statements[0], [&](Query& q, int row) {
+    eachRow(query, statements[0], [&](Query& q, int row) {
         for (int k = 0; k < int(kCovered.size()); ++k) {
             const double planned = numberOf(q, row, 4 + k);
             const double given = numberOf(q, row, 4 + int(kCovered.size()) + k);
@@ -520,7 +530,7 @@ std::unique_ptr<Report> buildCurriculumCoverage(Connection* connection, const Re
                     QString::fromUtf8(kCovered[size_t(k)].title), planned, given);
         }
     });
-    eachRow(connection, statements[1], [&](Query& q, int row) {
+    eachRow(query, statements[1], [&](Query& q, int row) {
         // Kinds tied to no curriculum hours (consultations, independent work) are not compared.
         if (q.value(row, 6).isNull())
             return;

@@ -9,6 +9,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -66,11 +67,15 @@ QChart* chartOf(const Report& report)
     chart->setTitle(report.chartTitle);
     auto* categories = new QBarCategoryAxis;
     categories->append(names);
-    categories->setLabelsAngle(names.size() > 6 ? -45 : 0);
+    // Names stand upright only when too many to stand side by side: slanted ones run past the
+    // chart's left edge and get cut.
+    categories->setLabelsAngle(names.size() > 12 ? -90 : 0);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
-    values->setRange(0, highest > 0 ? highest * 1.1 : 1);
+    values->setRange(0, highest > 0 ? highest * 1.05 : 1);
+    // Round ticks (0, 500, 1 000, ...) rather than fractions of the highest bar.
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%.0f"));
     values->setTitleText(QStringLiteral("часы"));
     chart->addAxis(values, Qt::AlignLeft);
@@ -279,13 +284,16 @@ void TReportWindow::printTo(QPagedPaintDevice* device)
         QChart* chart = chartOf(m_report);
         QChartView view(chart);
         view.resize(1400, 560);
+        // The view is never shown: deliver its resize and the chart's layout before drawing,
+        // or an empty frame is drawn.
+        view.grab();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QImage image(view.size() * 2, QImage::Format_ARGB32);
-        image.setDevicePixelRatio(2);
         image.fill(Qt::white);
         {
             QPainter painter(&image);
             painter.setRenderHint(QPainter::Antialiasing);
-            view.render(&painter);
+            view.render(&painter, QRectF(image.rect())); // drawn at twice the view's size
         }
         document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("chart.png")), image);
         html += QStringLiteral("<p><img src=\"chart.png\" width=\"900\"></p>");
