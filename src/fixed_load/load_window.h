@@ -115,7 +115,8 @@ private:
     // While the filling period is closed, a plan row is not changed through a dialog: shows the
     // refusal and returns true.
     bool refusedAfterFillingPeriod();
-    void showStreamMenu(const QPoint& position);
+    // The stream menu on a lectures cell; false elsewhere (the grid shows its own menu).
+    bool showStreamMenu(const QPoint& position);
     QString krdtText() const;
 
     SelectionChain m_chain;

@@ -87,6 +87,9 @@ public:
 
     int write(int row, int column, const QVariant& value, bool bold, QRgb background)
     {
+        // A null of any type (an empty numeric field) is an empty cell, as on screen.
+        if (value.isNull())
+            return blank(row, column, bold, background);
         switch (value.typeId()) {
         case QMetaType::Bool:
             return text(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"), bold, background);
@@ -230,7 +233,14 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     const int frozenRows = row;
 
     const int rowCount = model ? model->rowCount() : 0;
+    constexpr int kProgressStep = 256;
     for (int r = 0; r < rowCount; ++r, ++row) {
+        if (table.progress && r % kProgressStep == 0 && !table.progress(r, rowCount)) {
+            // Stopped: the workbook is dropped unwritten and the temporary file goes with `temporary`.
+            lxw_workbook_free(workbook);
+            error->clear();
+            return false;
+        }
         for (int c = 0; c < columns.size(); ++c) {
             const QModelIndex index = model->index(r, columns[c]);
             QVariant value;

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+
 class QAbstractItemModel;
 
 // A table to write as an Excel workbook: optional title lines, a header row of the model's
@@ -24,9 +26,13 @@ struct XlsxTable
     QList<int> columns;
     // A row after the data, one value per written column (empty: none).
     QVariantList footer;
+    // Called now and then with the rows written so far and the row count; false stops the
+    // write: nothing is written and writeXlsx returns false with an empty error.
+    std::function<bool(int written, int rows)> progress;
 };
 
 // Writes the table to an .xlsx file. The workbook is written beside the target under a
 // temporary name and renamed into place only when complete, so a failed write leaves neither
-// a partial file nor a changed old one. Returns false with a message for the user in *error.
+// a partial file nor a changed old one. Returns false with a message for the user in *error
+// (empty when the progress callback stopped the write).
 bool writeXlsx(const QString& path, const XlsxTable& table, QString* error);

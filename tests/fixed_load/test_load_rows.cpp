@@ -517,8 +517,11 @@ private Q_SLOTS:
         const QPoint at = cellCenter(1, m_form->columnOfField(field));
         Q_EMIT view()->customContextMenuRequested(at);
         QCOMPARE(m_form->PopupMenu1->isVisible(), shown);
+        // Elsewhere the grid's own menu (export) shows instead.
+        QCOMPARE(m_form->DBGridEh1->contextMenu()->isVisible(), !shown);
         QCOMPARE(rows()->currentRow(), shown ? 1 : 0);
         m_form->PopupMenu1->hide();
+        m_form->DBGridEh1->contextMenu()->hide();
     }
 
     // The main window's button: one window, focused, with the button's caption each time.
