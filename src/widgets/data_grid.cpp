@@ -436,6 +436,8 @@ bool DataGrid::exportTo(const QString& path)
     table.sheetName = window()->windowTitle();
     table.model = m_model;
     table.valueRole = QueryModel::ValueRole;
+    table.displayFallback = false;
+    table.uniformColumns = !m_model->hasCellBackground();
     bool anyFooter = false;
     QVariantList footer;
     for (int visual = 0; visual < m_header->count(); ++visual) {

@@ -20,10 +20,16 @@ struct XlsxTable
     QString sheetName; // empty: "Лист1"; characters Excel forbids in sheet names are replaced
     QStringList titleLines;
     const QAbstractItemModel* model = nullptr;
-    // The role a cell's value is read with (DisplayRole when it gives nothing).
+    // The role a cell's value is read with.
     int valueRole = Qt::EditRole;
+    // Read DisplayRole when the value role gives nothing (a model that does not know the role);
+    // off for a model whose value role is authoritative (nothing there: an empty cell).
+    bool displayFallback = true;
     // The model columns to write, in this order; empty: every column.
     QList<int> columns;
+    // Every cell of a column has the same kind (check box or value), font and background, as in
+    // a grid whose looks are set per column: they are read once, from the first row.
+    bool uniformColumns = false;
     // A row after the data, one value per written column (empty: none).
     QVariantList footer;
     // Called now and then with the rows written so far and the row count; false stops the
