@@ -500,6 +500,10 @@ void TForm1::DBLookupComboboxEh3Change()
                    department);
     RzLabel35->setText(period->fieldByName(QStringLiteral("begDate")).asString());
     RzLabel36->setText(period->fieldByName(QStringLiteral("endDate")).asString());
+    const QString dateFormat = QStringLiteral("dd.MM.yyyy");
+    m_statusText = fillingPeriodStatus(QDate::fromString(RzLabel35->text(), dateFormat),
+                                       QDate::fromString(RzLabel36->text(), dateFormat), QDate::currentDate());
+    Q_EMIT statusTextChanged();
 
     m_chain.reload(
         DBLookupComboboxEh4,

@@ -67,6 +67,8 @@ public:
     // Posts a pending edit of the load rows; false when the window must stay open.
     bool FormCloseQuery() override;
     void FormClose() override;
+    // The department's filling period for the main window's status bar.
+    QString statusText() const override { return m_statusText; }
 
     // --- Chain handlers ---
     void DBLookupComboboxEh1Change();
@@ -101,6 +103,7 @@ public:
     QString chosenGroupEducSh() const;
 
 private:
+    QString m_statusText;
     void buildWindow();
     void buildGrid();
     void clearFromHalfYear();

@@ -15,3 +15,12 @@ void ChildWindow::closeEvent(QCloseEvent* event)
 {
     formClosing(event);
 }
+
+QString fillingPeriodStatus(const QDate& begin, const QDate& end, const QDate& today)
+{
+    if (!begin.isValid() || !end.isValid() || today < begin || today > end)
+        return QStringLiteral("заполнение закрыто");
+    return QStringLiteral("открыто до %1, осталось %2 дн.")
+        .arg(end.toString(QStringLiteral("dd.MM.yyyy")))
+        .arg(today.daysTo(end));
+}
