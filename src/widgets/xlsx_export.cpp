@@ -147,10 +147,14 @@ public:
             return blank(row, column, bold, background, kind);
         worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(),
                                m_formats.get(kind, bold, background));
+        // The longest line, scanned in place (this runs for every text cell).
         int widest = 0;
-        for (const QStringView line : QStringView(value).split(QLatin1Char('\n')))
-            widest = std::max(widest, int(line.size()));
-        return widest;
+        qsizetype start = 0;
+        for (qsizetype at = value.indexOf(QLatin1Char('\n')); at >= 0; at = value.indexOf(QLatin1Char('\n'), start)) {
+            widest = std::max(widest, int(at - start));
+            start = at + 1;
+        }
+        return std::max(widest, int(value.size() - start));
     }
 
     int blank(int row, int column, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
