@@ -1,7 +1,7 @@
 // The built-in reports and the Excel writer on the large benchmark university (plam-db init
 // --scale): building report 1 for the busiest teacher and report 2 for the busiest department
 // against raw sqlite3 running the same translated statements in the same process; and writing a
-// 10,000-row grid to .xlsx against libxlsxwriter writing the same cells directly. Interleaved,
+// 10,000-row, 30-column grid to .xlsx against libxlsxwriter writing the same cells directly. Interleaved,
 // three runs.
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
@@ -182,18 +182,25 @@ int main(int argc, char** argv)
         }
     }
 
-    // A grid of 10,000 load rows.
+    // A grid of 10,000 load rows by 30 columns.
+    const QStringList fields = {
+        QStringLiteral("id_plam"),     QStringLiteral("id_educ_sh"),     QStringLiteral("id_teacher"),
+        QStringLiteral("id_group"),    QStringLiteral("n_lk"),           QStringLiteral("n_lb"),
+        QStringLiteral("n_pr"),        QStringLiteral("prov_reyt"),      QStringLiteral("plan_fakt"),
+        QStringLiteral("Vedomost"),    QStringLiteral("ZEL_user"),       QStringLiteral("ZEL_update"),
+        QStringLiteral("n_sem"),       QStringLiteral("manual_kp"),      QStringLiteral("gr_kons"),
+        QStringLiteral("ind_zan"),     QStringLiteral("ind_kons"),       QStringLiteral("recenth_reyt"),
+        QStringLiteral("recenth_kr"),  QStringLiteral("rukov_uch_pr"),   QStringLiteral("rukov_pr_pr"),
+        QStringLiteral("rukov_pd_pr"), QStringLiteral("rukov_d_proj"),   QStringLiteral("konsul_dl"),
+        QStringLiteral("recenth_dp"),  QStringLiteral("uchastie_v_gak"), QStringLiteral("irs"),
+        QStringLiteral("prochie"),     QStringLiteral("online"),         QStringLiteral("id_type_chasov")};
     Query rows(&connection, QStringLiteral("ADOQ_PLAM"));
-    rows.setSql(QStringLiteral("SELECT id_plam, id_educ_sh, id_teacher, id_group, n_lk, n_lb, n_pr, prov_reyt, "
-                               "plan_fakt, Vedomost, ZEL_user, ZEL_update FROM PLAM WHERE id_plam <= 10000"));
+    rows.setSql(QStringLiteral("SELECT ") + fields.join(QStringLiteral(", ")) +
+                QStringLiteral(" FROM PLAM WHERE id_plam <= 10000"));
     rows.addField(QStringLiteral("Vedomost"), FieldType::Boolean);
     rows.open();
     QueryModel model;
     model.setQuery(&rows);
-    const QStringList fields = {QStringLiteral("id_plam"),  QStringLiteral("id_educ_sh"), QStringLiteral("id_teacher"),
-                                QStringLiteral("id_group"), QStringLiteral("n_lk"),       QStringLiteral("n_lb"),
-                                QStringLiteral("n_pr"),     QStringLiteral("prov_reyt"),  QStringLiteral("plan_fakt"),
-                                QStringLiteral("Vedomost"), QStringLiteral("ZEL_user"),   QStringLiteral("ZEL_update")};
     for (const QString& field : fields)
         model.addColumn(field, field).setCheckBox(field == QLatin1String("Vedomost"));
 
@@ -226,6 +233,9 @@ int main(int argc, char** argv)
     XlsxTable table;
     table.model = &model;
     table.valueRole = QueryModel::ValueRole;
+    // As the data grid exports a grid without per-cell backgrounds.
+    table.displayFallback = false;
+    table.uniformColumns = true;
     std::printf("xlsx of %d rows x %d columns\n", rows.rowCount(), int(fields.size()));
     for (int run = 1; run <= 3; ++run) {
         std::vector<double> ours, plain;

@@ -499,6 +499,7 @@ void TForm10::DBLookupComboboxEh3Change()
                    department);
     RzLabel35->setText(period->fieldByName(QStringLiteral("begDate")).asString());
     RzLabel36->setText(period->fieldByName(QStringLiteral("endDate")).asString());
+    showFillingPeriod(RzLabel35->text(), RzLabel36->text());
 
     ADOQ_GetTFIO_with_pps->reopen(QStringLiteral("SELECT id_teacher, t_fio FROM GetTFIO_with_pps(4, ") + department +
                                   QStringLiteral(")"));

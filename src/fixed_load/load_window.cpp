@@ -349,8 +349,8 @@ void TForm1::buildGrid()
     N1->setObjectName(QStringLiteral("N1"));
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-    DBGridEh1->view()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(DBGridEh1->view(), &QWidget::customContextMenuRequested, this, &TForm1::showStreamMenu);
+    // The stream commands on the lectures column; elsewhere the grid's own menu (export).
+    DBGridEh1->setContextMenuHook([this](const QPoint& position) { return showStreamMenu(position); });
 }
 
 int TForm1::columnOfField(const QString& fieldName) const
@@ -359,18 +359,18 @@ int TForm1::columnOfField(const QString& fieldName) const
     return column ? column->index() : -1;
 }
 
-void TForm1::showStreamMenu(const QPoint& position)
+bool TForm1::showStreamMenu(const QPoint& position)
 {
     QTableView* view = DBGridEh1->view();
     const QModelIndex index = view->indexAt(position);
     if (!index.isValid() || index.column() != columnOfField(QStringLiteral("n_lk")))
-        return;
+        return false;
     // The menu works on the row under the pointer: make it current first (as any move, this
     // posts the row left; a refused post keeps the cursor where it was).
     view->setCurrentIndex(index);
-    if (view->currentIndex().row() != index.row())
-        return;
-    PopupMenu1->popup(view->viewport()->mapToGlobal(position));
+    if (view->currentIndex().row() == index.row())
+        PopupMenu1->popup(view->viewport()->mapToGlobal(position));
+    return true;
 }
 
 // --- Window events ---------------------------------------------------------------------------
@@ -487,6 +487,7 @@ void TForm1::DBLookupComboboxEh3Change()
                    department);
     RzLabel35->setText(period->fieldByName(QStringLiteral("begDate")).asString());
     RzLabel36->setText(period->fieldByName(QStringLiteral("endDate")).asString());
+    showFillingPeriod(RzLabel35->text(), RzLabel36->text());
 
     m_chain.reload(
         DBLookupComboboxEh4,

@@ -67,6 +67,7 @@ public:
     // Posts a pending edit of the load rows; false when the window must stay open.
     bool FormCloseQuery() override;
     void FormClose() override;
+    // The department's filling period for the main window's status bar.
 
     // --- Chain handlers ---
     void DBLookupComboboxEh1Change();
@@ -115,7 +116,8 @@ private:
     // While the filling period is closed, a plan row is not changed through a dialog: shows the
     // refusal and returns true.
     bool refusedAfterFillingPeriod();
-    void showStreamMenu(const QPoint& position);
+    // The stream menu on a lectures cell; false elsewhere (the grid shows its own menu).
+    bool showStreamMenu(const QPoint& position);
     QString krdtText() const;
 
     SelectionChain m_chain;

@@ -25,6 +25,7 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -172,6 +173,10 @@ TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
     cxSplitter1->setStretchFactor(1, 1);
     cxSplitter1->setSizes({249, 1000});
     setCentralWidget(cxSplitter1);
+    periodStatus = new QLabel;
+    periodStatus->setObjectName(QStringLiteral("periodStatus"));
+    statusBar()->addWidget(periodStatus);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, &TForm4::showChildStatus);
 
     connect(RzBitBtn1, &QPushButton::clicked, this, &TForm4::RzBitBtn1Click);
     connect(RzBitBtn2, &QPushButton::clicked, this, &TForm4::RzBitBtn2Click);
@@ -314,7 +319,17 @@ void TForm4::showChildWindow(QWidget* window)
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowIcon(window->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     frame->setGeometry(QRect(QPoint(0, 0), mdiArea->viewport()->size().expandedTo(frame->minimumSizeHint())));
+    if (auto* child = qobject_cast<ChildWindow*>(window))
+        connect(child, &ChildWindow::statusTextChanged, this, &TForm4::showChildStatus);
+    connect(frame, &QObject::destroyed, this, &TForm4::showChildStatus, Qt::QueuedConnection);
     frame->show();
+}
+
+void TForm4::showChildStatus()
+{
+    QMdiSubWindow* current = mdiArea->currentSubWindow();
+    const auto* child = current ? qobject_cast<ChildWindow*>(current->widget()) : nullptr;
+    periodStatus->setText(child ? child->statusText() : QString());
 }
 
 void TForm4::focusChildWindow(QWidget* window)

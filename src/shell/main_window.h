@@ -38,6 +38,7 @@ public:
     // --- Components ---
     QGroupBox* cxGroupBox2 = nullptr;
     QLabel* RzPanel1 = nullptr;
+    QLabel* periodStatus = nullptr; // status bar: the current load window's filling period
     QPushButton* RzBitBtn1 = nullptr;
     QPushButton* RzBitBtn2 = nullptr;
     QPushButton* RzBitBtn3 = nullptr;
@@ -82,6 +83,8 @@ private:
     // Hosts a window in the client area, at the area's full size; it scrolls rather than clips
     // when the area is smaller than the window's minimum size.
     void showChildWindow(QWidget* window);
+    // The status bar shows what the current child window reports (its filling period).
+    void showChildStatus();
     // Brings an open child window to the front and gives it the focus.
     void focusChildWindow(QWidget* window);
     // The command of a modal window: a new one for each click, with the button's caption, shown

@@ -8,19 +8,49 @@
 #include "widgets/grid_header.h"
 #include "widgets/grid_row_header.h"
 #include "widgets/grid_view.h"
+#include "widgets/messages.h"
+#include "widgets/xlsx_export.h"
 
+#include <QAction>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kDefaultRowHeight = 22;
+constexpr int kProgressDelayMs = 500;
+
+// The folder of the last export, offered again by the next one.
+QString& lastExportFolder()
+{
+    static QString folder;
+    return folder;
 }
 
-DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(this))
+// A file name from the window's caption: characters file systems refuse become "_".
+QString exportFileName(const QString& caption)
+{
+    QString name = caption.simplified();
+    for (QChar& c : name)
+        if (QStringLiteral("<>:\"/\\|?*").contains(c) || c.unicode() < 0x20)
+            c = QLatin1Char('_');
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name.prepend(QStringLiteral("Таблица"));
+    return name + QStringLiteral(".xlsx");
+}
+} // namespace
+
+DataGrid::DataGrid(QWidget* parent)
+    : QFrame(parent), m_model(new QueryModel(this)), m_contextMenu(new QMenu(this)),
+      m_exportAction(new QAction(QStringLiteral("Экспорт в Excel…"), this))
 {
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
 
@@ -89,6 +119,17 @@ DataGrid::DataGrid(QWidget* parent) : QFrame(parent), m_model(new QueryModel(thi
             Q_EMIT cellClicked(index.row(), index.column());
     });
     connect(m_view, &GridView::findRequested, this, &DataGrid::openFindDialog);
+
+    m_contextMenu->setObjectName(QStringLiteral("contextMenu"));
+    m_exportAction->setObjectName(QStringLiteral("exportAction"));
+    m_exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    m_exportAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_exportAction->setShortcutVisibleInContextMenu(true);
+    addAction(m_exportAction);
+    m_contextMenu->addAction(m_exportAction);
+    connect(m_exportAction, &QAction::triggered, this, &DataGrid::exportToExcel);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &DataGrid::showContextMenu);
 }
 
 DataGrid::~DataGrid() = default;
@@ -356,6 +397,92 @@ void DataGrid::showRefusal(const QModelIndex& index, const QString& hint)
     const QRect cell = m_view->visualRect(index);
     QToolTip::showText(m_view->viewport()->mapToGlobal(cell.bottomLeft()), hint, m_view->viewport(), cell);
     Q_EMIT inputRefused(index.row(), index.column(), hint);
+}
+
+void DataGrid::showContextMenu(const QPoint& position)
+{
+    if (m_contextMenuHook && m_contextMenuHook(position))
+        return;
+    m_contextMenu->popup(m_view->viewport()->mapToGlobal(position));
+}
+
+void DataGrid::exportToExcel()
+{
+    QString folder = lastExportFolder();
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QFileDialog dialog(this, QStringLiteral("Экспорт в Excel"), folder, QStringLiteral("Книга Excel (*.xlsx)"));
+    dialog.setObjectName(QStringLiteral("exportDialog"));
+    // Qt's own dialog, so that it speaks Russian with the program's translations.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("xlsx"));
+    dialog.selectFile(exportFileName(window()->windowTitle()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    lastExportFolder() = QFileInfo(path).absolutePath();
+    exportTo(path);
+}
+
+bool DataGrid::exportTo(const QString& path)
+{
+    // A value typed into an open editor is part of what the user sees: it goes in first.
+    if (isEditingCell())
+        m_view->closeOpenEditor(true);
+
+    XlsxTable table;
+    table.sheetName = window()->windowTitle();
+    table.model = m_model;
+    table.valueRole = QueryModel::ValueRole;
+    table.displayFallback = false;
+    table.uniformColumns = !m_model->hasCellBackground();
+    bool anyFooter = false;
+    QVariantList footer;
+    for (int visual = 0; visual < m_header->count(); ++visual) {
+        const int column = m_header->logicalIndex(visual);
+        const GridColumn* settings = m_model->column(column);
+        if (!settings || m_header->isSectionHidden(column) || settings->isButtonColumn())
+            continue;
+        table.columns << column;
+        switch (settings->footer()) {
+        case GridColumn::Footer::None:
+            footer << QVariant();
+            break;
+        case GridColumn::Footer::Text:
+            footer << settings->footerText().trimmed();
+            anyFooter = true;
+            break;
+        case GridColumn::Footer::Sum:
+        case GridColumn::Footer::Count:
+            footer << m_model->footerValue(column);
+            anyFooter = true;
+            break;
+        }
+    }
+    if (anyFooter)
+        table.footer = footer;
+
+    QProgressDialog progress(QStringLiteral("Экспорт в Excel…"), QStringLiteral("Отмена"), 0, m_model->rowCount(),
+                             this);
+    progress.setObjectName(QStringLiteral("exportProgress"));
+    progress.setWindowTitle(QStringLiteral("Экспорт в Excel"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressDelayMs);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    table.progress = [&progress](int written, int) {
+        progress.setValue(written);
+        return !progress.wasCanceled();
+    };
+
+    QString error;
+    const bool written = writeXlsx(path, table, &error);
+    progress.close();
+    if (!written && !error.isEmpty())
+        Messages::show(error, QStringLiteral("PLAM"), Messages::Icon::Error, Messages::Ok);
+    return written;
 }
 
 GridColumn* FindColumnByFieldName(DataGrid* grid, const QString& fieldName)

@@ -9,6 +9,8 @@
 #include <functional>
 
 class GridFindDialog;
+class QAction;
+class QMenu;
 class GridFooter;
 class GridHeader;
 class GridView;
@@ -19,8 +21,8 @@ class QTableView;
 // A data grid over a Query: declared columns (see GridColumn), a title row with vertical titles,
 // record numbers, a footer row kept current as values change, a read-only switch, hooks for
 // keys, cell clicks and cell backgrounds, columns the user may resize and move, widths fitted
-// to the grid, and a find dialog (Ctrl+F). Moving to another row posts the row left. The grid
-// itself never inserts or deletes rows.
+// to the grid, a find dialog (Ctrl+F) and export to Excel (context menu, Ctrl+Shift+E). Moving to another row posts the
+// row left. The grid itself never inserts or deletes rows.
 class DataGrid : public QFrame
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     // does nothing more with it).
     using KeyDownHook = std::function<bool(QKeyEvent* event)>;
     using CellBackground = QueryModel::CellBackground;
+    // Sees a context menu request in the grid first (position in the view's viewport); true when
+    // it showed a menu of its own (the grid's menu is then not shown).
+    using ContextMenuHook = std::function<bool(const QPoint& position)>;
 
     explicit DataGrid(QWidget* parent = nullptr);
     ~DataGrid() override;
@@ -74,6 +79,17 @@ public:
     void openFindDialog();
     GridFindDialog* findDialog() const { return m_findDialog; }
 
+    void setContextMenuHook(ContextMenuHook hook) { m_contextMenuHook = std::move(hook); }
+    // The grid's own context menu ("Экспорт в Excel…") and its export action (Ctrl+Shift+E).
+    QMenu* contextMenu() const { return m_contextMenu; }
+    QAction* exportAction() const { return m_exportAction; }
+    // Asks for a file name and writes the visible columns in on-screen order, the rows and the
+    // footer row as an Excel workbook (a progress dialog shows when it takes a while).
+    void exportToExcel();
+    // Writes the workbook to the path; a failure is shown to the user. False when it failed or
+    // the user stopped it (nothing is written then).
+    bool exportTo(const QString& path);
+
 Q_SIGNALS:
     // A click in a cell, after it has moved the current row there.
     void cellClicked(int row, int column);
@@ -91,6 +107,7 @@ private:
     void userResized(int column, int newSize);
     void syncScrollBar();
     void showRefusal(const QModelIndex& index, const QString& hint);
+    void showContextMenu(const QPoint& position);
 
     QueryModel* m_model;
     GridView* m_view;
@@ -98,6 +115,9 @@ private:
     GridFooter* m_footer;
     QScrollBar* m_scrollBar;
     GridFindDialog* m_findDialog = nullptr;
+    QMenu* m_contextMenu;
+    QAction* m_exportAction;
+    ContextMenuHook m_contextMenuHook;
     QVector<int> m_baseWidths;
     bool m_fit = true;
     bool m_fitting = false;

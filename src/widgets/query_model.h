@@ -54,6 +54,7 @@ public:
     void setReadOnly(bool readOnly);
     bool isReadOnly() const { return m_readOnly; }
     void setCellBackground(CellBackground background);
+    bool hasCellBackground() const { return bool(m_cellBackground); }
 
     // Footer of a column: its value (the sum or the count; null for the other kinds and while the
     // dataset is closed) and the text shown.

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QHash>
-#include <QLocale>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
@@ -50,6 +49,10 @@ public:
 
     lxw_format* get(Kind kind, bool bold, QRgb background)
     {
+        // Most cells have neither bold nor a background: those formats are kept by kind alone.
+        const bool plain = !bold && background == 0;
+        if (plain && m_plain[kind])
+            return m_plain[kind];
         const quint64 key = (quint64(kind) << 40) | (quint64(bold) << 32) | quint64(background);
         if (lxw_format* format = m_formats.value(key))
             return format;
@@ -71,12 +74,15 @@ public:
         if (qAlpha(background) != 0)
             format_set_bg_color(format, background & 0xFFFFFF);
         m_formats.insert(key, format);
+        if (plain)
+            m_plain[kind] = format;
         return format;
     }
 
 private:
     lxw_workbook* m_workbook;
     QHash<quint64, lxw_format*> m_formats;
+    lxw_format* m_plain[Title + 1] = {};
 };
 
 // Writes one cell by the type of its value; returns the width its text takes, in characters.
@@ -87,6 +93,9 @@ public:
 
     int write(int row, int column, const QVariant& value, bool bold, QRgb background)
     {
+        // A null of any type (an empty numeric field) is an empty cell, as on screen.
+        if (value.isNull())
+            return blank(row, column, bold, background);
         switch (value.typeId()) {
         case QMetaType::Bool:
             return text(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"), bold, background);
@@ -101,7 +110,7 @@ public:
             const double number = value.toDouble();
             worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), number,
                                    m_formats.get(Formats::Number, bold, background));
-            return int(m_locale.toString(number, 'f', number == std::floor(number) ? 0 : 2).size());
+            return numberWidth(number);
         }
         case QMetaType::QDate: {
             const QDate date = value.toDate();
@@ -138,10 +147,14 @@ public:
             return blank(row, column, bold, background, kind);
         worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(),
                                m_formats.get(kind, bold, background));
+        // The longest line, scanned in place (this runs for every text cell).
         int widest = 0;
-        for (const QStringView line : QStringView(value).split(QLatin1Char('\n')))
-            widest = std::max(widest, int(line.size()));
-        return widest;
+        qsizetype start = 0;
+        for (qsizetype at = value.indexOf(QLatin1Char('\n')); at >= 0; at = value.indexOf(QLatin1Char('\n'), start)) {
+            widest = std::max(widest, int(at - start));
+            start = at + 1;
+        }
+        return std::max(widest, int(value.size() - start));
     }
 
     int blank(int row, int column, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
@@ -152,9 +165,21 @@ public:
     }
 
 private:
+    // The characters the number takes as "0.##" shows it: sign, digits, and a comma with up to two
+    // decimals. Counted, not formatted: this runs for every numeric cell.
+    static int numberWidth(double number)
+    {
+        if (!std::isfinite(number))
+            return 3;
+        int width = number < 0 ? 1 : 0;
+        double whole = std::floor(std::fabs(number));
+        const bool fraction = std::fabs(number) - whole >= 0.005;
+        width += whole < 1 ? 1 : int(std::floor(std::log10(whole))) + 1;
+        return width + (fraction ? 3 : 0);
+    }
+
     lxw_worksheet* m_sheet;
     Formats& m_formats;
-    QLocale m_locale{QLocale::Russian};
 };
 
 QRgb backgroundOf(const QVariant& value)
@@ -229,23 +254,46 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     ++row;
     const int frozenRows = row;
 
+    // What a cell shows besides its value; with uniform columns read once per column.
+    struct Looks
+    {
+        bool checkBox = false;
+        bool bold = false;
+        QRgb background = 0;
+    };
+    const auto looksOf = [model](const QModelIndex& index) {
+        Looks looks;
+        looks.checkBox = model->data(index, Qt::CheckStateRole).isValid();
+        const QVariant font = model->data(index, Qt::FontRole);
+        looks.bold = font.isValid() && font.value<QFont>().bold();
+        looks.background = backgroundOf(model->data(index, Qt::BackgroundRole));
+        return looks;
+    };
     const int rowCount = model ? model->rowCount() : 0;
+    std::vector<Looks> columnLooks(size_t(columns.size()));
+    if (table.uniformColumns && rowCount > 0)
+        for (int c = 0; c < columns.size(); ++c)
+            columnLooks[size_t(c)] = looksOf(model->index(0, columns[c]));
+    constexpr int kProgressStep = 256;
     for (int r = 0; r < rowCount; ++r, ++row) {
+        if (table.progress && r % kProgressStep == 0 && !table.progress(r, rowCount)) {
+            // Stopped: the workbook is dropped unwritten and the temporary file goes with `temporary`.
+            lxw_workbook_free(workbook);
+            error->clear();
+            return false;
+        }
         for (int c = 0; c < columns.size(); ++c) {
             const QModelIndex index = model->index(r, columns[c]);
+            const Looks looks = table.uniformColumns ? columnLooks[size_t(c)] : looksOf(index);
             QVariant value;
-            const QVariant check = model->data(index, Qt::CheckStateRole);
-            if (check.isValid())
-                value = check.toInt() == Qt::Checked;
-            else {
+            if (looks.checkBox) {
+                value = model->data(index, Qt::CheckStateRole).toInt() == Qt::Checked;
+            } else {
                 value = model->data(index, table.valueRole);
-                if (!value.isValid())
+                if (table.displayFallback && !value.isValid())
                     value = model->data(index, Qt::DisplayRole);
             }
-            const QVariant font = model->data(index, Qt::FontRole);
-            const bool bold = font.isValid() && font.value<QFont>().bold();
-            const QRgb background = backgroundOf(model->data(index, Qt::BackgroundRole));
-            widths[size_t(c)] = std::max(widths[size_t(c)], cells.write(row, c, value, bold, background));
+            widths[size_t(c)] = std::max(widths[size_t(c)], cells.write(row, c, value, looks.bold, looks.background));
         }
     }
     if (!table.footer.isEmpty()) {

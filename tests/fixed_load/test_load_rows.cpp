@@ -6,6 +6,7 @@
 #include "widgets/query_model.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -517,8 +518,30 @@ private Q_SLOTS:
         const QPoint at = cellCenter(1, m_form->columnOfField(field));
         Q_EMIT view()->customContextMenuRequested(at);
         QCOMPARE(m_form->PopupMenu1->isVisible(), shown);
+        // Elsewhere the grid's own menu (export) shows instead.
+        QCOMPARE(m_form->DBGridEh1->contextMenu()->isVisible(), !shown);
         QCOMPARE(rows()->currentRow(), shown ? 1 : 0);
         m_form->PopupMenu1->hide();
+        m_form->DBGridEh1->contextMenu()->hide();
+    }
+
+    // The main window's status bar shows the current load window's filling period as the
+    // half-year changes, and nothing once the window is gone.
+    void statusBarShowsFillingPeriod()
+    {
+        m_env = std::make_unique<LoadFixture::Environment>(1);
+        Form4->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form4));
+        Form4->RzBitBtn2->click();
+        m_form = Form1;
+        QVERIFY(m_form);
+        closePopup();
+        const int daysLeft = int(QDate::currentDate().daysTo(QDate(2999, 12, 31)));
+        QCOMPARE(Form4->periodStatus->text(), QStringLiteral("открыто до 31.12.2999, осталось %1 дн.").arg(daysLeft));
+        walk(QStringLiteral("3=2")); // the second half-year's period ended on 30.06.2000
+        QCOMPARE(Form4->periodStatus->text(), QStringLiteral("заполнение закрыто"));
+        delete Form4->mdiArea->activeSubWindow();
+        QTRY_COMPARE(Form4->periodStatus->text(), QString());
     }
 
     // The main window's button: one window, focused, with the button's caption each time.

@@ -6,13 +6,18 @@
 #include "widgets/grid_find_dialog.h"
 #include "widgets/grid_footer.h"
 #include "widgets/message_recorder.h"
+#include "xlsx_reader.h"
 
 #include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolTip>
 #include <QtTest>
 
@@ -593,6 +598,111 @@ private Q_SLOTS:
         const int before = titles->sizeHint().height();
         m_grid->column(Lectures)->setTitle(QStringLiteral("Лекционные занятия по расписанию"));
         QVERIFY(titles->sizeHint().height() > before);
+    }
+
+    // Export: the visible columns in on-screen order with their titles, the rows and the footer;
+    // numbers as numbers, check boxes as Да/Нет, button columns left out, the title row frozen.
+    void exportWritesWhatTheGridShows()
+    {
+        m_grid->column(Online)->setVisible(false);
+        view()->horizontalHeader()->moveSection(Labs, Lectures); // Лабораторные before Лекционные
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("нагрузка.xlsx"));
+        QVERIFY(m_grid->exportTo(path));
+
+        const QMap<QString, QString> cells = XlsxReader::cellsOf(path);
+        const QStringList header{QStringLiteral("ФИО"),        QStringLiteral("Лабораторные"),
+                                 QStringLiteral("Лекционные"), QStringLiteral(" Всего часов"),
+                                 QStringLiteral(" Ведомость"), QStringLiteral("План / факт"),
+                                 QStringLiteral("Групповые")};
+        const QString columns = QStringLiteral("ABCDEFG");
+        for (int c = 0; c < header.size(); ++c)
+            QCOMPARE(cells.value(columns[c] + QStringLiteral("1")), header[c]);
+        QVERIFY(!cells.contains(QStringLiteral("H1"))); // the button column stays out
+        // Rows in dataset order (the shared fixture's two, then this test's three); empty numbers
+        // stay empty cells.
+        const QList<QStringList> rows{{QStringLiteral("Иванов И.И."), QString(), QStringLiteral("2"),
+                                       QStringLiteral("5"), QStringLiteral("Да"), QStringLiteral("0")},
+                                      {QStringLiteral("Петров П.П."), QStringLiteral("1"), QStringLiteral("4.5"),
+                                       QStringLiteral("5.5"), QStringLiteral("Нет"), QStringLiteral("1")},
+                                      {QStringLiteral("Сидорова А.Б."), QStringLiteral("8"), QStringLiteral("16"),
+                                       QStringLiteral("24"), QStringLiteral("Нет"), QStringLiteral("0")},
+                                      {QString(), QStringLiteral("2.5"), QString(), QStringLiteral("3.5"),
+                                       QStringLiteral("Нет"), QStringLiteral("1")},
+                                      {QStringLiteral("Иванов И.И."), QStringLiteral("1"), QStringLiteral("1"),
+                                       QStringLiteral("3"), QStringLiteral("Да"), QStringLiteral("1")}};
+        for (int r = 0; r < rows.size(); ++r)
+            for (int c = 0; c < header.size(); ++c) {
+                const QString at = columns[c] + QString::number(r + 2);
+                const QString expected = rows[r].value(c); // the unbound column: no cells
+                QCOMPARE(cells.value(at, QStringLiteral("(none)")),
+                         expected.isEmpty() ? QStringLiteral("(none)") : expected);
+            }
+        // The footer row: the text and the sums.
+        QCOMPARE(cells.value(QStringLiteral("A7")), QStringLiteral("Всего:"));
+        QCOMPARE(cells.value(QStringLiteral("B7")), QStringLiteral("12.5"));
+        QCOMPARE(cells.value(QStringLiteral("C7")), QStringLiteral("23.5"));
+        QCOMPARE(cells.value(QStringLiteral("D7")), QStringLiteral("41"));
+        QVERIFY(!cells.contains(QStringLiteral("E7")));
+        const QString sheet = XlsxReader::part(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QVERIFY(sheet.contains(QRegularExpression(QStringLiteral("<c r=\"B4\" s=\"\\d+\"><v>8</v>"))));
+        QVERIFY(sheet.contains(QLatin1String("<pane ySplit=\"1\" topLeftCell=\"A2\"")));
+    }
+
+    // Ctrl+Shift+E and the context menu offer the export; the file dialog's Cancel writes nothing.
+    void exportFromKeyAndMenu()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("сводка.xlsx"));
+        m_window->setWindowTitle(QStringLiteral("Нагрузка: кафедра/год"));
+        QString offered;
+        bool accept = false;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = m_grid->findChild<QFileDialog*>(QStringLiteral("exportDialog"));
+            if (!dialog || !dialog->isVisible())
+                return;
+            offered = dialog->selectedFiles().value(0);
+            if (accept) {
+                dialog->selectFile(path);
+                static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as the Save button
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start();
+
+        QTest::keyClick(view(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("Нагрузка_ кафедра_год.xlsx"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        Q_EMIT view()->customContextMenuRequested(cellCenter(0, Labs));
+        QVERIFY(m_grid->contextMenu()->isVisible());
+        QCOMPARE(m_grid->contextMenu()->actions(), QList<QAction*>{m_grid->exportAction()});
+        QCOMPARE(m_grid->exportAction()->text(), QStringLiteral("Экспорт в Excel…"));
+        m_grid->contextMenu()->hide();
+        accept = true;
+        m_grid->exportAction()->trigger();
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(XlsxReader::cellsOf(path).value(QStringLiteral("A1")), QStringLiteral("ФИО"));
+
+        // A hook that shows its own menu keeps the grid's menu away.
+        m_grid->setContextMenuHook([](const QPoint&) { return true; });
+        Q_EMIT view()->customContextMenuRequested(cellCenter(0, Labs));
+        QVERIFY(!m_grid->contextMenu()->isVisible());
+    }
+
+    void exportToUnwritablePath()
+    {
+        MessageRecorder messages;
+        QTemporaryDir dir;
+        QVERIFY(!m_grid->exportTo(dir.filePath(QStringLiteral("нет/отчет.xlsx"))));
+        QCOMPARE(messages.count(), 1);
+        QVERIFY2(messages.boxes()[0].text.startsWith(QStringLiteral("Не удалось сохранить книгу Excel «")),
+                 qPrintable(messages.boxes()[0].text));
+        QCOMPARE(messages.boxes()[0].icon, Messages::Icon::Error);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

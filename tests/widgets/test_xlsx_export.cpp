@@ -2,6 +2,7 @@
 // write that leaves nothing behind.
 
 #include "widgets/xlsx_export.h"
+#include "xlsx_reader.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,36 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-// A part of the workbook (a zip archive), read with unzip.
-QString part(const QString& workbook, const QString& name)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), workbook, name});
-    unzip.waitForFinished();
-    return QString::fromUtf8(unzip.readAllStandardOutput());
-}
-
-// The cells of a sheet: reference -> value (shared strings resolved, numbers as written).
-QMap<QString, QString> cellsOf(const QString& workbook)
-{
-    QStringList strings;
-    const QRegularExpression stringItem(QStringLiteral("<si><t[^>]*>([^<]*)</t></si>"));
-    for (auto it = stringItem.globalMatch(part(workbook, QStringLiteral("xl/sharedStrings.xml"))); it.hasNext();)
-        strings << it.next().captured(1);
-    QMap<QString, QString> cells;
-    const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"([^>]*)>(?:<v>([^<]*)</v>)?</c>"));
-    for (auto it = cell.globalMatch(part(workbook, QStringLiteral("xl/worksheets/sheet1.xml"))); it.hasNext();) {
-        const auto m = it.next();
-        const QString value = m.captured(3);
-        cells.insert(m.captured(1),
-                     m.captured(2).contains(QLatin1String("t=\"s\"")) ? strings.value(value.toInt()) : value);
-    }
-    return cells;
-}
-
-} // namespace
+using XlsxReader::cellsOf;
+using XlsxReader::part;
 
 class TestXlsxExport : public QObject
 {
@@ -135,6 +108,32 @@ private Q_SLOTS:
         QVERIFY(!writeXlsx(dir.filePath(target), table, &error));
         QVERIFY2(error.startsWith(QStringLiteral("Не удалось сохранить книгу Excel «")), qPrintable(error));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // Stopping the write (the progress dialog's Cancel) leaves nothing, not even an old file changed.
+    void stoppedWriteLeavesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("отчет.xlsx"));
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+        old.close();
+        QStandardItemModel model(1000, 2);
+        XlsxTable table;
+        table.model = &model;
+        QList<int> seen;
+        table.progress = [&seen](int written, int rows) {
+            seen << written;
+            return rows == 1000 && written < 512;
+        };
+        QString error = QStringLiteral("unchanged");
+        QVERIFY(!writeXlsx(path, table, &error));
+        QCOMPARE(error, QString());
+        QCOMPARE(seen, (QList<int>{0, 256, 512}));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("отчет.xlsx")});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
     }
 };
 
