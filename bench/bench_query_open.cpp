@@ -13,6 +13,11 @@
 
 #include <sqlite3.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PLAM_CALLGRIND 1
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -99,6 +104,32 @@ int main(int argc, char** argv)
     connection.open();
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+
+#ifdef PLAM_CALLGRIND
+    // Under callgrind (--instr-atstart=no): the instructions of one plain fetch and one Query
+    // open of 100,000 rows, each in its own dump ("plain", "query"), after a warming run of each.
+    if (app.arguments().contains(QStringLiteral("--instructions"))) {
+        const QString statement = QStringLiteral("SELECT * FROM dbo.PLAM WHERE id_plam <= 100000");
+        const QByteArray translated = TsqlAdapter::translate(statement, {}).sql.toUtf8();
+        rawFetch(raw, translated);
+        {
+            Query warm(&connection, QStringLiteral("ADOQ_PLAM"));
+            warm.setSql(statement);
+            warm.open();
+        }
+        Query query(&connection, QStringLiteral("ADOQ_PLAM"));
+        query.setSql(statement);
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+        rawFetch(raw, translated);
+        CALLGRIND_DUMP_STATS_AT("plain");
+        query.open();
+        CALLGRIND_DUMP_STATS_AT("query");
+        CALLGRIND_STOP_INSTRUMENTATION;
+        sqlite3_close(raw);
+        return 0;
+    }
+#endif
 
     std::printf("Query open+fetch against raw sqlite3 prepare/step (median of runs, ms)\n");
     for (int rows : {10000, 100000}) {
