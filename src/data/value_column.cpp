@@ -190,7 +190,7 @@ void ValueColumn::append(const QVariant& value)
     set(size() - 1, value);
 }
 
-void ValueColumn::appendNull()
+void ValueColumn::appendNullGrowing()
 {
     growFor(m_null);
     m_null.push_back(1);
@@ -209,6 +209,26 @@ void ValueColumn::appendNull()
         break;
     case Store::Variant:
         m_variants.emplace_back();
+        break;
+    }
+}
+
+void ValueColumn::appendNulls(qsizetype count)
+{
+    const size_t rows = m_null.size() + size_t(count);
+    m_null.resize(rows, 1);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.resize(rows, 0);
+        break;
+    case Store::Float:
+        m_floats.resize(rows, 0.0);
+        break;
+    case Store::Text:
+        m_texts.resize(rows);
+        break;
+    case Store::Variant:
+        m_variants.resize(rows);
         break;
     }
 }
@@ -313,6 +333,5 @@ void ValueColumn::setKind(ColumnKind kind)
     // Only a column of nulls changes its kind: its rows stay null.
     const qsizetype rows = size();
     *this = ValueColumn(kind);
-    for (qsizetype r = 0; r < rows; ++r)
-        appendNull();
+    appendNulls(rows);
 }

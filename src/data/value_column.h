@@ -52,7 +52,7 @@ public:
     }
 
     void append(const QVariant& value);
-    void appendNull();
+    void appendNulls(qsizetype count);
     // The appends of fetching: inline while the storage has room, out of line to grow it or to
     // store a value of another kind.
     void appendInteger(qint64 value) // Integer and Boolean columns; day numbers, milliseconds
@@ -74,6 +74,22 @@ public:
         }
         appendFloatGrowing(value);
     }
+    void appendNull()
+    {
+        if (m_null.size() < m_null.capacity()) {
+            if (m_store == Store::Integer && m_integers.size() < m_integers.capacity()) {
+                m_null.push_back(1);
+                m_integers.push_back(0);
+                return;
+            }
+            if (m_store == Store::Float && m_floats.size() < m_floats.capacity()) {
+                m_null.push_back(1);
+                m_floats.push_back(0.0);
+                return;
+            }
+        }
+        appendNullGrowing();
+    }
     void appendText(const QString& value) // Text columns
     {
         if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity()) {
@@ -91,6 +107,7 @@ public:
 
 private:
     enum class Store { Integer, Float, Text, Variant };
+    void appendNullGrowing();
     void appendIntegerGrowing(qint64 value);
     void appendFloatGrowing(double value);
     void appendTextGrowing(const QString& value);
