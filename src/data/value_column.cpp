@@ -190,7 +190,7 @@ void ValueColumn::append(const QVariant& value)
     set(size() - 1, value);
 }
 
-void ValueColumn::appendNullGrowing()
+void ValueColumn::appendNull()
 {
     growFor(m_null);
     m_null.push_back(1);

@@ -52,6 +52,7 @@ public:
     }
 
     void append(const QVariant& value);
+    void appendNull();
     void appendNulls(qsizetype count);
     // The appends of fetching: inline while the storage has room, out of line to grow it or to
     // store a value of another kind.
@@ -74,22 +75,6 @@ public:
         }
         appendFloatGrowing(value);
     }
-    void appendNull()
-    {
-        if (m_null.size() < m_null.capacity()) {
-            if (m_store == Store::Integer && m_integers.size() < m_integers.capacity()) {
-                m_null.push_back(1);
-                m_integers.push_back(0);
-                return;
-            }
-            if (m_store == Store::Float && m_floats.size() < m_floats.capacity()) {
-                m_null.push_back(1);
-                m_floats.push_back(0.0);
-                return;
-            }
-        }
-        appendNullGrowing();
-    }
     void appendText(const QString& value) // Text columns
     {
         if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity()) {
@@ -107,7 +92,6 @@ public:
 
 private:
     enum class Store { Integer, Float, Text, Variant };
-    void appendNullGrowing();
     void appendIntegerGrowing(qint64 value);
     void appendFloatGrowing(double value);
     void appendTextGrowing(const QString& value);
