@@ -30,6 +30,14 @@
 #include <cstdio>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+
 namespace {
 
 constexpr int kGroupRows = 200;
@@ -80,6 +88,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int scale = argc > 1 ? atoi(argv[1]) : 100;
     const int kRuns = argc > 2 ? atoi(argv[2]) : 41;
+    // Under callgrind (--instr-atstart=no), "--instructions" as the third argument counts each
+    // step's handler and its plain run of the last run in dumps of their own.
+    const bool instructions = argc > 3 && QByteArray(argv[3]) == "--instructions";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
     QElapsedTimer build;
@@ -210,6 +221,9 @@ int main(int argc, char** argv)
         for (int run = 0; run < kRuns; ++run) {
             // Runs 2, 3, 6, 7, ... traced: apart from the raw-first alternation.
             const bool traced = !traceFile.isEmpty() && run % 4 >= 2;
+            const bool count = instructions && run == kRuns - 1;
+            if (count)
+                CALLGRIND_START_INSTRUMENTATION;
             form.DBLookupComboboxEh1->clearKey();
             for (Step& step : steps) {
                 if (LookupCombo::sameKey(step.combo->keyValue(), step.key.toInt())) {
@@ -229,10 +243,14 @@ int main(int argc, char** argv)
                     return 1;
                 }
                 QElapsedTimer t;
+                if (count)
+                    CALLGRIND_ZERO_STATS;
                 t.start();
                 step.combo->setKeyValue(step.key.toInt());
                 (traced ? step.traced : step.handler).push_back(t.nsecsElapsed() / 1e6);
                 StatementTrace::stop();
+                if (count)
+                    CALLGRIND_DUMP_STATS_AT(QByteArray(step.name + QByteArray(": handler")).constData());
                 step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
                 if (step.statements.isEmpty()) {
@@ -241,7 +259,11 @@ int main(int argc, char** argv)
                 }
                 if (!rawFirst) {
                     step.raw.push_back(replay(step.statements));
+                    if (count)
+                        CALLGRIND_ZERO_STATS;
                     step.plain.push_back(plain.run(step.work));
+                    if (count)
+                        CALLGRIND_DUMP_STATS_AT(QByteArray(step.name + QByteArray(": plain")).constData());
                 }
             }
         }

@@ -13,6 +13,11 @@
 
 #include <sqlite3.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PLAM_CALLGRIND 1
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -51,6 +56,36 @@ long long rawFetch(sqlite3* db, const QByteArray& sql)
                 break;
             case SQLITE_TEXT:
                 checksum += sqlite3_column_bytes(stmt, c) + (sqlite3_column_text(stmt, c) ? 1 : 0);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(stmt);
+    return checksum;
+}
+
+// The same, reading each value once through its sqlite3_value (as the session does): the
+// lightest way the engine offers to read every column.
+long long rawFetchValues(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr);
+    long long checksum = 0;
+    const int columns = sqlite3_column_count(stmt);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            sqlite3_value* value = sqlite3_column_value(stmt, c);
+            switch (sqlite3_value_type(value)) {
+            case SQLITE_INTEGER:
+                checksum += sqlite3_value_int64(value);
+                break;
+            case SQLITE_FLOAT:
+                checksum += (long long)sqlite3_value_double(value);
+                break;
+            case SQLITE_TEXT:
+                checksum += sqlite3_value_bytes(value) + (sqlite3_value_text(value) ? 1 : 0);
                 break;
             default:
                 break;
@@ -100,16 +135,45 @@ int main(int argc, char** argv)
     sqlite3* raw = nullptr;
     sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
 
+#ifdef PLAM_CALLGRIND
+    // Under callgrind (--instr-atstart=no): the instructions of one plain fetch and one Query
+    // open of 100,000 rows, each in its own dump ("plain", "query"), after a warming run of each.
+    if (app.arguments().contains(QStringLiteral("--instructions"))) {
+        const QString statement = QStringLiteral("SELECT * FROM dbo.PLAM WHERE id_plam <= 100000");
+        const QByteArray translated = TsqlAdapter::translate(statement, {}).sql.toUtf8();
+        rawFetch(raw, translated);
+        {
+            Query warm(&connection, QStringLiteral("ADOQ_PLAM"));
+            warm.setSql(statement);
+            warm.open();
+        }
+        Query query(&connection, QStringLiteral("ADOQ_PLAM"));
+        query.setSql(statement);
+        CALLGRIND_START_INSTRUMENTATION;
+        CALLGRIND_ZERO_STATS;
+        rawFetch(raw, translated);
+        CALLGRIND_DUMP_STATS_AT("plain");
+        query.open();
+        CALLGRIND_DUMP_STATS_AT("query");
+        rawFetchValues(raw, translated);
+        CALLGRIND_DUMP_STATS_AT("plain through values");
+        CALLGRIND_STOP_INSTRUMENTATION;
+        sqlite3_close(raw);
+        return 0;
+    }
+#endif
+
     std::printf("Query open+fetch against raw sqlite3 prepare/step (median of runs, ms)\n");
     for (int rows : {10000, 100000}) {
         const QString statement = QStringLiteral("SELECT * FROM dbo.PLAM WHERE id_plam <= %1").arg(rows);
         const QByteArray translated = TsqlAdapter::translate(statement, {}).sql.toUtf8();
         const int runs = rows > 50000 ? 9 : 31;
         double queryMs = 0, rawMs = 0;
-        // Interleave the two so that both see the same machine load.
-        std::vector<double> q, r;
+        // Interleave them so that all see the same machine load.
+        std::vector<double> q, r, v;
         for (int i = 0; i < runs; ++i) {
             r.push_back(medianMs(1, [&] { rawFetch(raw, translated); }));
+            v.push_back(medianMs(1, [&] { rawFetchValues(raw, translated); }));
             // Only opening (sending, fetching, holding the rows) is timed; freeing them is not.
             Query query(&connection, QStringLiteral("ADOQ_PLAM"));
             query.setSql(statement);
@@ -117,9 +181,13 @@ int main(int argc, char** argv)
         }
         std::sort(q.begin(), q.end());
         std::sort(r.begin(), r.end());
+        std::sort(v.begin(), v.end());
         queryMs = q[q.size() / 2];
         rawMs = r[r.size() / 2];
-        std::printf("  %6d rows: Query %.2f ms, raw %.2f ms, ratio %.2f\n", rows, queryMs, rawMs, queryMs / rawMs);
+        const double valuesMs = v[v.size() / 2];
+        std::printf("  %6d rows: Query %.2f ms, raw %.2f ms, ratio %.2f; raw through sqlite3_value %.2f ms, "
+                    "ratio %.2f\n",
+                    rows, queryMs, rawMs, queryMs / rawMs, valuesMs, queryMs / valuesMs);
     }
 
     const QStringList statements = {

@@ -313,9 +313,7 @@ void Query::open()
             continue;
         // Calculated slots follow the columns in declaration order.
         ValueColumn column(info.kind);
-        column.reserve(m_rowCount);
-        for (int r = 0; r < m_rowCount; ++r)
-            column.appendNull();
+        column.appendNulls(m_rowCount);
         m_data.append(std::move(column));
     }
     m_current = m_rowCount > 0 ? 0 : -1;

@@ -53,6 +53,9 @@ ValueColumn::ValueColumn(ColumnKind kind) : m_kind(kind)
     case ColumnKind::Float:
         m_store = Store::Float;
         break;
+    case ColumnKind::Text:
+        m_store = Store::Text;
+        break;
     default:
         m_store = Store::Variant;
         break;
@@ -70,6 +73,8 @@ bool ValueColumn::fits(const QVariant& value) const
         return value.typeId() == QMetaType::Bool;
     case ColumnKind::Float:
         return value.typeId() == QMetaType::Double;
+    case ColumnKind::Text:
+        return value.typeId() == QMetaType::QString;
     case ColumnKind::Date:
         return value.typeId() == QMetaType::QDate && value.toDate().isValid();
     case ColumnKind::DateTime:
@@ -101,6 +106,8 @@ QVariant ValueColumn::value(qsizetype row) const
     switch (m_store) {
     case Store::Float:
         return QVariant(m_floats[r]);
+    case Store::Text:
+        return QVariant(m_texts[r]);
     case Store::Variant:
         return m_variants[r];
     case Store::Integer:
@@ -133,6 +140,7 @@ bool ValueColumn::numbers(double* out, qsizetype count) const
         for (size_t r = 0; r < n; ++r)
             out[r] = m_null[r] ? 0.0 : double(m_integers[r]);
         return true;
+    case Store::Text:
     case Store::Variant:
         break;
     }
@@ -150,6 +158,7 @@ void ValueColumn::toVariants()
     m_variants = std::move(variants);
     m_integers.clear();
     m_floats.clear();
+    m_texts.clear();
     m_store = Store::Variant;
 }
 
@@ -165,6 +174,9 @@ void ValueColumn::set(qsizetype row, const QVariant& value)
         break;
     case Store::Float:
         m_floats[r] = value.isNull() ? 0.0 : value.toDouble();
+        break;
+    case Store::Text:
+        m_texts[r] = value.isNull() ? QString() : value.toString();
         break;
     case Store::Variant:
         m_variants[r] = value.isNull() ? QVariant() : value;
@@ -184,10 +196,16 @@ void ValueColumn::appendNull()
     m_null.push_back(1);
     switch (m_store) {
     case Store::Integer:
+        growFor(m_integers);
         m_integers.push_back(0);
         break;
     case Store::Float:
+        growFor(m_floats);
         m_floats.push_back(0.0);
+        break;
+    case Store::Text:
+        growFor(m_texts);
+        m_texts.emplace_back();
         break;
     case Store::Variant:
         m_variants.emplace_back();
@@ -195,7 +213,27 @@ void ValueColumn::appendNull()
     }
 }
 
-void ValueColumn::appendInteger(qint64 value)
+void ValueColumn::appendNulls(qsizetype count)
+{
+    const size_t rows = m_null.size() + size_t(count);
+    m_null.resize(rows, 1);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.resize(rows, 0);
+        break;
+    case Store::Float:
+        m_floats.resize(rows, 0.0);
+        break;
+    case Store::Text:
+        m_texts.resize(rows);
+        break;
+    case Store::Variant:
+        m_variants.resize(rows);
+        break;
+    }
+}
+
+void ValueColumn::appendIntegerGrowing(qint64 value)
 {
     if (m_store != Store::Integer) {
         append(m_kind == ColumnKind::Boolean ? QVariant(value != 0) : QVariant(qlonglong(value)));
@@ -207,7 +245,7 @@ void ValueColumn::appendInteger(qint64 value)
     m_integers.push_back(m_kind == ColumnKind::Boolean ? (value != 0 ? 1 : 0) : value);
 }
 
-void ValueColumn::appendFloat(double value)
+void ValueColumn::appendFloatGrowing(double value)
 {
     if (m_store != Store::Float) {
         append(QVariant(value));
@@ -217,6 +255,18 @@ void ValueColumn::appendFloat(double value)
     growFor(m_floats);
     m_null.push_back(0);
     m_floats.push_back(value);
+}
+
+void ValueColumn::appendTextGrowing(const QString& value)
+{
+    if (m_store != Store::Text) {
+        append(QVariant(value));
+        return;
+    }
+    growFor(m_null);
+    growFor(m_texts);
+    m_null.push_back(0);
+    m_texts.push_back(value);
 }
 
 void ValueColumn::insertNull(qsizetype row)
@@ -229,6 +279,9 @@ void ValueColumn::insertNull(qsizetype row)
         break;
     case Store::Float:
         m_floats.insert(m_floats.begin() + r, 0.0);
+        break;
+    case Store::Text:
+        m_texts.insert(m_texts.begin() + r, QString());
         break;
     case Store::Variant:
         m_variants.insert(m_variants.begin() + r, QVariant());
@@ -247,6 +300,9 @@ void ValueColumn::remove(qsizetype row)
     case Store::Float:
         m_floats.erase(m_floats.begin() + r);
         break;
+    case Store::Text:
+        m_texts.erase(m_texts.begin() + r);
+        break;
     case Store::Variant:
         m_variants.erase(m_variants.begin() + r);
         break;
@@ -263,6 +319,9 @@ void ValueColumn::reserve(qsizetype rows)
     case Store::Float:
         m_floats.reserve(size_t(rows));
         break;
+    case Store::Text:
+        m_texts.reserve(size_t(rows));
+        break;
     case Store::Variant:
         m_variants.reserve(size_t(rows));
         break;
@@ -274,6 +333,5 @@ void ValueColumn::setKind(ColumnKind kind)
     // Only a column of nulls changes its kind: its rows stay null.
     const qsizetype rows = size();
     *this = ValueColumn(kind);
-    for (qsizetype r = 0; r < rows; ++r)
-        appendNull();
+    appendNulls(rows);
 }

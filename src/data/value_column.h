@@ -9,7 +9,7 @@
 
 // The values of one column of rows, stored by kind: whole numbers and booleans as 64-bit
 // integers, floats as doubles, dates as day numbers and date-times as wall-clock
-// milliseconds, everything else as QVariant; nulls in a flag per row. A value that does not
+// milliseconds, texts as QString, everything else as QVariant; nulls in a flag per row. A value that does not
 // fit the column's kind turns the column into one of QVariants, so any value can be stored.
 // Reading gives the typed QVariant (a null of the column's type for SQL NULL); date-times
 // come back as wall-clock values (Qt::UTC spec, as the server's datetime has no zone).
@@ -53,8 +53,37 @@ public:
 
     void append(const QVariant& value);
     void appendNull();
-    void appendInteger(qint64 value); // Integer and Boolean columns
-    void appendFloat(double value);   // Float columns
+    void appendNulls(qsizetype count);
+    // The appends of fetching: inline while the storage has room, out of line to grow it or to
+    // store a value of another kind.
+    void appendInteger(qint64 value) // Integer and Boolean columns; day numbers, milliseconds
+    {
+        if (m_store == Store::Integer && m_integers.size() < m_integers.capacity() &&
+            m_null.size() < m_null.capacity()) {
+            m_null.push_back(0);
+            m_integers.push_back(m_kind == ColumnKind::Boolean ? qint64(value != 0) : value);
+            return;
+        }
+        appendIntegerGrowing(value);
+    }
+    void appendFloat(double value) // Float columns
+    {
+        if (m_store == Store::Float && m_floats.size() < m_floats.capacity() && m_null.size() < m_null.capacity()) {
+            m_null.push_back(0);
+            m_floats.push_back(value);
+            return;
+        }
+        appendFloatGrowing(value);
+    }
+    void appendText(const QString& value) // Text columns
+    {
+        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity()) {
+            m_null.push_back(0);
+            m_texts.push_back(value);
+            return;
+        }
+        appendTextGrowing(value);
+    }
     void insertNull(qsizetype row);
     void remove(qsizetype row);
     void reserve(qsizetype rows);
@@ -62,7 +91,10 @@ public:
     void setKind(ColumnKind kind);
 
 private:
-    enum class Store { Integer, Float, Variant };
+    enum class Store { Integer, Float, Text, Variant };
+    void appendIntegerGrowing(qint64 value);
+    void appendFloatGrowing(double value);
+    void appendTextGrowing(const QString& value);
     bool fits(const QVariant& value) const;
     void toVariants();
     qint64 integerOf(const QVariant& value) const;
@@ -71,6 +103,7 @@ private:
     Store m_store;
     std::vector<qint64> m_integers;
     std::vector<double> m_floats;
+    std::vector<QString> m_texts;
     std::vector<QVariant> m_variants;
     std::vector<std::uint8_t> m_null;
 };

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 constexpr int kPadding = 4;
 }
@@ -36,16 +38,32 @@ const GridHeader::MeasuredTitle* GridHeader::measuredTitle(int logicalIndex) con
     if (m_measured.size() <= logicalIndex)
         m_measured.resize(logicalIndex + 1);
     MeasuredTitle& measured = m_measured[logicalIndex];
-    if (measured.width != width || measured.vertical != column->hasVerticalTitle() ||
-        measured.title != column->title() || measured.font != font) {
+    if (!measured.valid || measured.vertical != column->hasVerticalTitle() || measured.title != column->title() ||
+        measured.font != font) {
+        measured = MeasuredTitle();
+        measured.valid = true;
         measured.title = column->title();
         measured.font = font;
-        measured.width = width;
         measured.vertical = column->hasVerticalTitle();
-        measured.height = measureTitleHeight(logicalIndex, width);
         const QFontMetrics metrics(font);
         measured.advance = metrics.horizontalAdvance(measured.title);
         measured.lineHeight = metrics.height();
+    }
+    if (measured.vertical) {
+        // A turned title is as tall as it is long on one line, whatever the section's width.
+        measured.width = width;
+        measured.height = measured.advance + 2 * kPadding;
+    } else if (measured.width != width) {
+        measured.width = width;
+        const auto kept = std::find_if(measured.heights.begin(), measured.heights.end(),
+                                       [width](const MeasuredTitle::Height& h) { return h.width == width; });
+        if (kept != measured.heights.end()) {
+            measured.height = kept->height;
+        } else {
+            measured.height = measureTitleHeight(logicalIndex, width);
+            measured.heights[size_t(measured.next)] = {width, measured.height};
+            measured.next = (measured.next + 1) % int(measured.heights.size());
+        }
     }
     return &measured;
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QVector>
 
+#include <array>
+
 class QueryModel;
 
 // The title row of a data grid: titles of several lines (wrapped to the column's width) and
@@ -26,17 +28,27 @@ protected:
 private:
     int measureTitleHeight(int logicalIndex, int width) const;
 
-    // Measured titles, kept while a column's title, font and width stay the same: the header
-    // asks for them on every geometry update, which reloading the rows alone triggers.
+    // Measured titles, kept while a column's title and font stay the same: the header asks for
+    // them on every geometry update, which reloading the rows alone triggers. The wrapped height
+    // is kept for the last few widths, as fitted widths go back and forth with the rows' scroll
+    // bar coming and going.
     struct MeasuredTitle
     {
         QString title;
         QFont font;
-        int width = -1;
         bool vertical = false;
-        int height = 0;     // of the whole title, wrapped or turned
+        bool valid = false;
         int advance = 0;    // of the title on one line
         int lineHeight = 0; // of one line in the title's font
+        int width = -1;     // of the section the height below is for
+        int height = 0;     // of the whole title, wrapped or turned
+        struct Height
+        {
+            int width = -1;
+            int height = 0;
+        };
+        std::array<Height, 4> heights; // by width, the latest replacing the oldest
+        int next = 0;
     };
     // The measures of a column's title (nullptr for a section without a column).
     const MeasuredTitle* measuredTitle(int logicalIndex) const;

@@ -316,6 +316,45 @@ private Q_SLOTS:
         QCOMPARE(mdy.at(0, 0).toString(), QStringLiteral("2022-05-03"));
     }
 
+    // Stored date text is read as the date or wall-clock date-time it spells, calendar rules
+    // included; text that is no valid date stays text.
+    void storedDatesAreReadExactly_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QVariant>("asDate");
+        QTest::addColumn<QVariant>("asDateTime");
+        const auto at = [](int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+            return QVariant(QDateTime(QDate(y, m, d), QTime(h, mi, s), Qt::UTC));
+        };
+        QTest::newRow("leap day") << "2024-02-29 23:59:59" << QVariant(QDate(2024, 2, 29))
+                                  << at(2024, 2, 29, 23, 59, 59);
+        QTest::newRow("400-year leap") << "2000-02-29" << QVariant(QDate(2000, 2, 29)) << at(2000, 2, 29);
+        QTest::newRow("century") << "1900-03-01T06:07:08" << QVariant(QDate(1900, 3, 1)) << at(1900, 3, 1, 6, 7, 8);
+        QTest::newRow("before 1970") << "1969-12-31 12:00:00" << QVariant(QDate(1969, 12, 31)) << at(1969, 12, 31, 12);
+        QTest::newRow("first day") << "0001-01-01" << QVariant(QDate(1, 1, 1)) << at(1, 1, 1);
+        QTest::newRow("late") << "9999-12-31 23:59:59" << QVariant(QDate(9999, 12, 31)) << at(9999, 12, 31, 23, 59, 59);
+        for (const char* bad : {"2023-02-29", "1900-02-29", "2026-04-31", "2026-13-01", "2026-00-10", "0000-01-01",
+                                "2026-01-02 24:00:00", "2026-01-02 10:60:00", "2026-1-02", "2026-01-0x"})
+            QTest::newRow(bad) << QString::fromLatin1(bad) << QVariant(QString::fromLatin1(bad))
+                               << QVariant(QString::fromLatin1(bad));
+    }
+
+    void storedDatesAreReadExactly()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QVariant, asDate);
+        QFETCH(QVariant, asDateTime);
+        auto db = makeDatabase();
+        db->exec(QStringLiteral("CREATE TABLE stored_dates (d DATE, t DATETIME); INSERT INTO stored_dates VALUES "
+                                "('%1', '%1'), (NULL, NULL)")
+                     .arg(stored));
+        auto connection = db->connect();
+        const ResultSet rows = connection->execute(QStringLiteral("SELECT d, t FROM stored_dates"));
+        QCOMPARE(rows.at(0, 0), asDate);
+        QCOMPARE(rows.at(0, 1), asDateTime);
+        QVERIFY(rows.at(1, 0).isNull() && rows.at(1, 1).isNull());
+    }
+
     void periodEndingTodayIsStillOpen()
     {
         auto db = makeDatabase();

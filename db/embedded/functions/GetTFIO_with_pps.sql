@@ -2,9 +2,9 @@
 CREATE FUNCTION GetTFIO_with_pps(@selector INT, @id_kafedra INT)
 RETURNS TABLE AS RETURN
 SELECT f.id_teacher, f.t_fio
-FROM t_fio f
-WHERE f.id_teacher IN (
-    SELECT kt.id_teacher FROM V_kafedra_teacher kt
+FROM (
+    SELECT DISTINCT kt.id_teacher FROM V_kafedra_teacher kt
     WHERE kt.id_kafedra = @id_kafedra AND (@selector = 4 OR kt.source = @selector)
-)
+) AS k
+CROSS JOIN t_fio f ON f.id_teacher = k.id_teacher
 ORDER BY f.t_fio, f.id_teacher

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -322,17 +323,59 @@ QVariant readValue(sqlite3_stmt* stmt, int column, int storage, ResultSet::Colum
     }
 }
 
-// Day number and wall-clock milliseconds of ISO date text, straight from its bytes.
+// Day number and wall-clock milliseconds of ISO date text, straight from its bytes: the same
+// dates and times readIsoBytes accepts, counted without building a QDate and a QTime.
 bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wallClockMs)
 {
-    QDate date;
-    QTime time;
-    if (!readIsoBytes(text, size, date, time))
+    const auto digits = [text](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if (size < 10 || text[4] != '-' || text[7] != '-')
         return false;
+    const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (y < 1 || m < 1 || m > 12 || d < 1) // there is no year 0
+        return false;
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0))
+        return false;
+    qint64 ms = 0;
+    if (size >= 19 && (text[10] == ' ' || text[10] == 'T') && text[13] == ':' && text[16] == ':') {
+        const int h = digits(11, 2), mi = digits(14, 2), sec = digits(17, 2);
+        if (h < 0 || mi < 0 || sec < 0 || h > 23 || mi > 59 || sec > 59)
+            return false;
+        ms = ((h * 60 + mi) * 60 + sec) * 1000;
+    }
+    // The proleptic Gregorian day number, as QDate counts it.
+    const int a = (14 - m) / 12;
+    const qint64 years = y + 4800 - a;
+    const int months = m + 12 * a - 3;
+    julianDay = d + (153 * months + 2) / 5 + 365 * years + years / 4 - years / 100 + years / 400 - 32045;
     constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
-    julianDay = date.toJulianDay();
-    wallClockMs = (julianDay - kEpochJulianDay) * 86400000 + time.msecsSinceStartOfDay();
+    wallClockMs = (julianDay - kEpochJulianDay) * 86400000 + ms;
     return true;
+}
+
+// A cheap hash of text bytes, eight at a time.
+size_t textHash(const char* text, size_t size)
+{
+    std::uint64_t hash = size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, text + i, size - i);
+    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
+    return size_t(hash >> 40); // the best mixed bits of the product
 }
 
 // Steps a prepared statement to its end and collects what it returns, column by column.
@@ -345,73 +388,78 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
     const int columns = sqlite3_column_count(stmt);
     result.hasResult = columns > 0;
     result.columns.resize(columns);
-    QVector<bool> undecided(columns, false);
+    std::vector<ResultSet::ColumnKind> kinds(static_cast<size_t>(columns));
+    std::vector<char> undecided(static_cast<size_t>(columns), 0);
     for (int c = 0; c < columns; ++c) {
         result.columns[c].name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         result.columns[c].kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
-        undecided[c] = result.columns[c].kind == ResultSet::ColumnKind::Unknown;
+        kinds[size_t(c)] = result.columns[c].kind;
+        undecided[size_t(c)] = kinds[size_t(c)] == ResultSet::ColumnKind::Unknown;
         result.data.append(ValueColumn(result.columns[c].kind));
     }
     // Text that a column repeats (a user name, a type) shares one decoded value: each column
-    // keeps its recent texts in a small table indexed by a hash of the bytes.
+    // keeps its recent texts in a small table, made on its first text. A text may sit in either
+    // of two places chosen by its hash; a new text replaces the one of the two used longer ago.
     struct Recent
     {
         std::vector<char> bytes;
-        QVariant value;
-        bool valid = false;
+        QString text;
+        qint64 used = -1; // the row that last used it; -1 while empty
     };
-    constexpr size_t kRecent = 16;
-    std::vector<Recent> recent(size_t(columns) * kRecent);
-    std::vector<ResultSet::ColumnKind> kinds(static_cast<size_t>(columns));
-    for (int c = 0; c < columns; ++c)
-        kinds[size_t(c)] = result.columns[c].kind;
+    constexpr size_t kRecent = 32;
+    std::vector<Recent> recent;
+    qint64 row = 0;
     ValueColumn* data = result.data.data();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++row) {
         for (int c = 0; c < columns; ++c) {
             ValueColumn& column = data[c];
-            const int storage = sqlite3_column_type(stmt, c);
+            // Each value is read through its sqlite3_value: the session's connection is used by
+            // one thread, and these reads skip the per-call locking and error bookkeeping of the
+            // column functions.
+            sqlite3_value* value = sqlite3_column_value(stmt, c);
+            const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
                 column.appendNull();
                 continue;
             }
-            if (undecided[c]) {
+            if (undecided[size_t(c)]) {
                 // An expression column takes the kind of its first non-null value.
                 result.columns[c].kind = kindOfStorage(storage);
                 kinds[size_t(c)] = result.columns[c].kind;
                 column.setKind(kinds[size_t(c)]);
-                undecided[c] = false;
+                undecided[size_t(c)] = 0;
             }
             const ResultSet::ColumnKind kind = kinds[size_t(c)];
             switch (kind) {
             case ResultSet::ColumnKind::Integer:
                 if (storage == SQLITE_INTEGER) {
-                    column.appendInteger(sqlite3_column_int64(stmt, c));
+                    column.appendInteger(sqlite3_value_int64(value));
                     continue;
                 }
                 break;
             case ResultSet::ColumnKind::Boolean:
                 if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-                    column.appendInteger(storage == SQLITE_INTEGER ? (sqlite3_column_int64(stmt, c) != 0 ? 1 : 0)
-                                                                   : (sqlite3_column_double(stmt, c) != 0.0 ? 1 : 0));
+                    column.appendInteger(storage == SQLITE_INTEGER ? (sqlite3_value_int64(value) != 0 ? 1 : 0)
+                                                                   : (sqlite3_value_double(value) != 0.0 ? 1 : 0));
                     continue;
                 }
                 break;
             case ResultSet::ColumnKind::Float:
                 if (storage == SQLITE_INTEGER) {
-                    column.appendFloat(double(sqlite3_column_int64(stmt, c)));
+                    column.appendFloat(double(sqlite3_value_int64(value)));
                     continue;
                 }
                 if (storage == SQLITE_FLOAT) {
-                    column.appendFloat(sqlite3_column_double(stmt, c));
+                    column.appendFloat(sqlite3_value_double(value));
                     continue;
                 }
                 break;
             case ResultSet::ColumnKind::Date:
             case ResultSet::ColumnKind::DateTime:
                 if (storage == SQLITE_TEXT) {
+                    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
                     qint64 day = 0, ms = 0;
-                    if (isoNumbers(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                   sqlite3_column_bytes(stmt, c), day, ms)) {
+                    if (text && isoNumbers(text, sqlite3_value_bytes(value), day, ms)) {
                         column.appendInteger(kind == ResultSet::ColumnKind::Date ? day : ms);
                         continue;
                     }
@@ -419,18 +467,26 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
                 break;
             case ResultSet::ColumnKind::Text:
                 if (storage == SQLITE_TEXT) {
-                    const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-                    const size_t size = size_t(sqlite3_column_bytes(stmt, c));
-                    size_t hash = size;
-                    for (size_t i = 0; i < size; ++i)
-                        hash = hash * 31 + static_cast<unsigned char>(text[i]);
-                    Recent& p = recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
-                    if (!(p.valid && p.bytes.size() == size && std::memcmp(p.bytes.data(), text, size) == 0)) {
-                        p.bytes.assign(text, text + size);
-                        p.value = QVariant(QString::fromUtf8(text, qsizetype(size)));
-                        p.valid = true;
+                    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    if (!text)
+                        break;
+                    const size_t size = size_t(sqlite3_value_bytes(value));
+                    if (recent.empty())
+                        recent.resize(size_t(columns) * kRecent);
+                    const size_t hash = textHash(text, size);
+                    Recent* first = &recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
+                    Recent* second = &recent[size_t(c) * kRecent + ((hash >> 5) & (kRecent - 1))];
+                    const auto holds = [&](const Recent* p) {
+                        return p->used >= 0 && p->bytes.size() == size && std::memcmp(p->bytes.data(), text, size) == 0;
+                    };
+                    Recent* p = holds(first) ? first : holds(second) ? second : nullptr;
+                    if (!p) {
+                        p = second->used < first->used ? second : first;
+                        p->bytes.assign(text, text + size);
+                        p->text = QString::fromUtf8(text, qsizetype(size));
                     }
-                    column.append(p.value);
+                    p->used = row;
+                    column.appendText(p->text);
                     continue;
                 }
                 break;
