@@ -15,6 +15,7 @@
 #include "data/database_error.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
+#include "data/md5.h"
 #include "data/query.h"
 
 #include <QCoreApplication>
@@ -162,7 +163,11 @@ QString plainValue(const QString& path, const char* sql)
 void createDatabase(const QString& path, int clients)
 {
     auto owner = EmbeddedDatabase::create(path);
-    QString script;
+    // The load rows' curriculum lines belong to department 10, for which every client's sign-in
+    // user works (the engine lets a user change only the rows of his departments).
+    QString script = QStringLiteral(
+        "INSERT INTO educ_sh (id_educ_sh, id_a_year, id_kafedra, id_semester, id_speciality, id_discipline) VALUES "
+        "(700, 1, 10, 1, 1, 100), (701, 1, 10, 1, 1, 100);\n");
     for (int id = 1; id <= kSharedRows; ++id)
         script += QStringLiteral("INSERT INTO PLAM (id_plam, id_educ_sh, id_teacher, id_group, n_lk) VALUES (%1, 700, "
                                  "%1, 1, 0);\n"
@@ -180,6 +185,11 @@ void createDatabase(const QString& path, int clients)
                                  "skor_stavka) VALUES (%1, 1, 10, %1, 1, 0);\n")
                       .arg(kOwnRowBase + client);
         EmbeddedDatabase::setLogin(*owner, loginOf(client), QStringLiteral("pw"), false);
+        script +=
+            QStringLiteral("INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (%1, '%2', "
+                           "'-', '%3');\nINSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (%1, 10);\n")
+                .arg(client)
+                .arg(loginOf(client), ShiftCharsDown(loginOf(client)));
     }
     owner->executeScript(script);
 }

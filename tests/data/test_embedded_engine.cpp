@@ -346,7 +346,8 @@ private Q_SLOTS:
         QFETCH(QVariant, asDateTime);
         auto db = makeDatabase();
         db->exec(QStringLiteral("CREATE TABLE stored_dates (d DATE, t DATETIME); INSERT INTO stored_dates VALUES "
-                                "('%1', '%1'), (NULL, NULL)")
+                                "('%1', '%1'), (NULL, NULL); INSERT INTO sys_grant (grantee, object, permission) "
+                                "VALUES ('public', 'stored_dates', 'SELECT')")
                      .arg(stored));
         auto connection = db->connect();
         const ResultSet rows = connection->execute(QStringLiteral("SELECT d, t FROM stored_dates"));

@@ -24,6 +24,11 @@ const char* const kData = R"SQL(
 INSERT INTO a_year (id_a_year, p32, sh_year, u_god, begDate, endDate)
     VALUES (1, '2024-2025', 2024, 2025, '2000-01-01', '2999-12-31');
 INSERT INTO Kafedra (id_kafedra, f1) VALUES (10, 'Кафедра информатики');
+INSERT INTO educ_sh (id_educ_sh, id_a_year, id_kafedra, id_semester, id_speciality, id_discipline)
+    VALUES (500, 1, 10, 1, 1, 100);
+-- The personal login u1 belongs to sign-in user 1, who works for department 10.
+INSERT INTO zel_login (id_zel_login, login, password_md5, db_login) VALUES (1, 'u1', '-', 't0');
+INSERT INTO User_Kafedra (id_login, id_kafedra) VALUES (1, 10);
 INSERT INTO PLAM (id_plam, id_educ_sh, id_teacher, id_group, n_lk, plan_fakt, id_type_chasov, Vedomost, ZEL_user)
     VALUES (1, 500, 1, 1000, 36, 0, 1, 0, 'zaved');
 WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 20000)

@@ -87,7 +87,11 @@ private Q_SLOTS:
     void recordsEveryStatement()
     {
         TestDatabase db;
-        db.exec(QStringLiteral("INSERT INTO Kafedra (id_kafedra, f1) VALUES (1, 'Кафедра \"А\"'), (2, 'Б')"));
+        // The trace records a write-back; departments are reference data the personal logins may
+        // not change, so this test's own database grants it.
+        db.exec(QStringLiteral("INSERT INTO Kafedra (id_kafedra, f1) VALUES (1, 'Кафедра \"А\"'), (2, 'Б'); "
+                               "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'Kafedra', "
+                               "'UPDATE')"));
         auto connection = db.connect();
         QCOMPARE(StatementTrace::start(m_file), QString());
 

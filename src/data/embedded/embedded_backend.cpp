@@ -689,7 +689,8 @@ sqlite3* EmbeddedBackend::openHandle(const QString& location, bool create)
         QString cause;
         if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
             sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) != SQLITE_OK)
-            cause = QString::fromUtf8(sqlite3_errmsg(db));
+            cause =
+                QStringLiteral("the file %1 cannot be used (%2)").arg(location, QString::fromUtf8(sqlite3_errmsg(db)));
         else if (sqlite3_db_readonly(db, "main") == 1)
             cause = QStringLiteral("the file %1 cannot be written").arg(location);
         if (!cause.isEmpty()) {
