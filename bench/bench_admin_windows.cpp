@@ -25,6 +25,8 @@
 #include "widgets/lookup_combo.h"
 #include "widgets/message_recorder.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,28 +43,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QString text(const ResultSet& result, const char* column, int row = 0)
-{
-    return result.rowCount() > row ? Field::textOf(result.at(row, result.indexOf(QString::fromLatin1(column))))
-                                   : QString();
-}
-
-void closePopup()
-{
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
-            combo->hidePopup();
-        else
-            popup->close();
-    }
-}
 
 // --- The raw side: plain SQLite ------------------------------------------------------------------
 

@@ -22,6 +22,8 @@
 #include "shell/main_window.h"
 #include "widgets/lookup_combo.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHash>
@@ -35,28 +37,6 @@
 #include <vector>
 
 namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QString text(const ResultSet& result, const char* column, int row = 0)
-{
-    return result.rowCount() > row ? Field::textOf(result.at(row, result.indexOf(QString::fromLatin1(column))))
-                                   : QString();
-}
-
-void closePopup()
-{
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
-            combo->hidePopup();
-        else
-            popup->close();
-    }
-}
 
 // Plain SQLite on the database file: the statements of the adapter's translation, each
 // prepared, bound, stepped to the end with every column of every row read.

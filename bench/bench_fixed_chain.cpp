@@ -22,6 +22,8 @@
 #include "shell/main_window.h"
 #include "widgets/lookup_combo.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -41,28 +43,6 @@
 namespace {
 
 constexpr int kGroupRows = 200;
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QString text(const ResultSet& result, const char* column, int row = 0)
-{
-    return result.rowCount() > row ? Field::textOf(result.at(row, result.indexOf(QString::fromLatin1(column))))
-                                   : QString();
-}
-
-void closePopup()
-{
-    if (QWidget* popup = QApplication::activePopupWidget()) {
-        if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
-            combo->hidePopup();
-        else
-            popup->close();
-    }
-}
 
 struct Step
 {
