@@ -665,7 +665,13 @@ private Q_SLOTS:
                 return;
             offered = dialog->selectedFiles().value(0);
             if (accept) {
-                dialog->selectFile(path);
+                // What the user types into the name box; selectFile() leaves a focused box alone.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                if (!name) {
+                    dialog->reject(); // the check below then fails on the missing file
+                    return;
+                }
+                name->setText(path);
                 static_cast<QDialog*>(dialog)->accept(); // QFileDialog::accept, as the Save button
             } else {
                 dialog->reject();
