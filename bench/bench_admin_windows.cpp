@@ -357,6 +357,14 @@ int main(int argc, char** argv)
          {}},
     };
 
+    // PLAM_BENCH_ONLY=text keeps only the measures whose name holds it and skips the rest of the
+    // report: a short run to count instructions under callgrind.
+    const QString only = qEnvironmentVariable("PLAM_BENCH_ONLY");
+    if (!only.isEmpty())
+        measures.erase(std::remove_if(measures.begin(), measures.end(),
+                                      [&](const Measure& m) { return !QString::fromUtf8(m.name).contains(only); }),
+                       measures.end());
+
     QStringList sent;
     QObject::connect(DM->ADOCon, &Connection::statementSent, [&](const QString& t) { sent << t; });
     const auto replay = [&](const Measure& m) {
@@ -397,6 +405,8 @@ int main(int argc, char** argv)
         std::printf("  %-24s handler %7.3f  raw %7.3f  ratio %.2f  (%lld statements)\n", m.name, h, r,
                     r > 0 ? h / r : 0.0, static_cast<long long>(m.statements.size()));
     }
+    if (!only.isEmpty())
+        return 0;
 
     // Where the schedule listing's time goes: the two statements on the scratch query and on a
     // bare dataset of the same fields, and the window's list with its grid.

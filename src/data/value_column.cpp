@@ -98,10 +98,19 @@ qint64 ValueColumn::integerOf(const QVariant& value) const
     }
 }
 
+void ValueColumn::decode(size_t row) const
+{
+    const Span span = m_spans[row];
+    m_texts[row] = QString::fromUtf8(m_utf8.data() + span.offset, qsizetype(span.size));
+    m_null[row] = kValue;
+}
+
 QVariant ValueColumn::value(qsizetype row) const
 {
     const size_t r = size_t(row);
-    if (m_null[r])
+    if (m_null[r] == kUndecoded)
+        decode(r);
+    else if (m_null[r] == kNull)
         return m_store == Store::Variant && m_variants[r].isValid() ? m_variants[r] : nullOfKind(m_kind);
     switch (m_store) {
     case Store::Float:
@@ -154,11 +163,13 @@ void ValueColumn::toVariants()
     std::vector<QVariant> variants;
     variants.reserve(m_null.size());
     for (qsizetype r = 0; r < size(); ++r)
-        variants.push_back(m_null[size_t(r)] ? QVariant() : value(r));
+        variants.push_back(m_null[size_t(r)] == kNull ? QVariant() : value(r));
     m_variants = std::move(variants);
     m_integers.clear();
     m_floats.clear();
     m_texts.clear();
+    m_spans.clear();
+    m_utf8.clear();
     m_store = Store::Variant;
 }
 
@@ -205,7 +216,9 @@ void ValueColumn::appendNull()
         break;
     case Store::Text:
         growFor(m_texts);
+        growFor(m_spans);
         m_texts.emplace_back();
+        m_spans.push_back(Span{0, 0});
         break;
     case Store::Variant:
         m_variants.emplace_back();
@@ -226,6 +239,7 @@ void ValueColumn::appendNulls(qsizetype count)
         break;
     case Store::Text:
         m_texts.resize(rows);
+        m_spans.resize(rows, Span{0, 0});
         break;
     case Store::Variant:
         m_variants.resize(rows);
@@ -265,8 +279,25 @@ void ValueColumn::appendTextGrowing(const QString& value)
     }
     growFor(m_null);
     growFor(m_texts);
-    m_null.push_back(0);
+    growFor(m_spans);
+    m_null.push_back(kValue);
     m_texts.push_back(value);
+    m_spans.push_back(Span{0, 0});
+}
+
+void ValueColumn::appendUtf8Growing(const char* text, size_t bytes)
+{
+    if (m_store != Store::Text) {
+        append(QVariant(QString::fromUtf8(text, qsizetype(bytes))));
+        return;
+    }
+    growFor(m_null);
+    growFor(m_texts);
+    growFor(m_spans);
+    m_null.push_back(kUndecoded);
+    m_texts.emplace_back();
+    m_spans.push_back(Span{m_utf8.size(), bytes});
+    m_utf8.append(text, bytes);
 }
 
 void ValueColumn::insertNull(qsizetype row)
@@ -282,6 +313,7 @@ void ValueColumn::insertNull(qsizetype row)
         break;
     case Store::Text:
         m_texts.insert(m_texts.begin() + r, QString());
+        m_spans.insert(m_spans.begin() + r, Span{0, 0});
         break;
     case Store::Variant:
         m_variants.insert(m_variants.begin() + r, QVariant());
@@ -302,6 +334,7 @@ void ValueColumn::remove(qsizetype row)
         break;
     case Store::Text:
         m_texts.erase(m_texts.begin() + r);
+        m_spans.erase(m_spans.begin() + r);
         break;
     case Store::Variant:
         m_variants.erase(m_variants.begin() + r);
@@ -321,6 +354,7 @@ void ValueColumn::reserve(qsizetype rows)
         break;
     case Store::Text:
         m_texts.reserve(size_t(rows));
+        m_spans.reserve(size_t(rows));
         break;
     case Store::Variant:
         m_variants.reserve(size_t(rows));

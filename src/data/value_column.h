@@ -5,12 +5,15 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The values of one column of rows, stored by kind: whole numbers and booleans as 64-bit
 // integers, floats as doubles, dates as day numbers and date-times as wall-clock
 // milliseconds, texts as QString, everything else as QVariant; nulls in a flag per row. A value that does not
 // fit the column's kind turns the column into one of QVariants, so any value can be stored.
+// Fetched texts are kept as their UTF-8 bytes and decoded on their first read: most columns
+// of a wide result (SELECT * of a view) are never read, and decoding is most of a text's cost.
 // Reading gives the typed QVariant (a null of the column's type for SQL NULL); date-times
 // come back as wall-clock values (Qt::UTC spec, as the server's datetime has no zone).
 class ValueColumn
@@ -39,7 +42,7 @@ public:
     // The values of the first count rows of a number column as doubles (null as 0); false for
     // columns of other kinds.
     bool numbers(double* out, qsizetype count) const;
-    bool isNull(qsizetype row) const { return m_null[size_t(row)] != 0; }
+    bool isNull(qsizetype row) const { return m_null[size_t(row)] == kNull; }
     void set(qsizetype row, const QVariant& value);
     // Stores a float in a float column; false, storing nothing, for columns of other kinds.
     bool setFloat(qsizetype row, double value)
@@ -77,12 +80,27 @@ public:
     }
     void appendText(const QString& value) // Text columns
     {
-        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity()) {
-            m_null.push_back(0);
+        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity() &&
+            m_spans.size() < m_spans.capacity()) {
+            m_null.push_back(kValue);
             m_texts.push_back(value);
+            m_spans.push_back(Span{0, 0});
             return;
         }
         appendTextGrowing(value);
+    }
+    // A fetched text as its UTF-8 bytes, decoded when the row's value is first read.
+    void appendUtf8(const char* text, size_t bytes)
+    {
+        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity() &&
+            m_spans.size() < m_spans.capacity()) {
+            m_null.push_back(kUndecoded);
+            m_texts.emplace_back();
+            m_spans.push_back(Span{m_utf8.size(), bytes});
+            m_utf8.append(text, bytes);
+            return;
+        }
+        appendUtf8Growing(text, bytes);
     }
     void insertNull(qsizetype row);
     void remove(qsizetype row);
@@ -92,9 +110,18 @@ public:
 
 private:
     enum class Store { Integer, Float, Text, Variant };
+    // The row flags: a value, a null, or a text whose bytes are not decoded yet.
+    static constexpr std::uint8_t kValue = 0, kNull = 1, kUndecoded = 2;
+    struct Span
+    {
+        size_t offset;
+        size_t size;
+    };
     void appendIntegerGrowing(qint64 value);
     void appendFloatGrowing(double value);
     void appendTextGrowing(const QString& value);
+    void appendUtf8Growing(const char* text, size_t bytes);
+    void decode(size_t row) const;
     bool fits(const QVariant& value) const;
     void toVariants();
     qint64 integerOf(const QVariant& value) const;
@@ -103,7 +130,9 @@ private:
     Store m_store;
     std::vector<qint64> m_integers;
     std::vector<double> m_floats;
-    std::vector<QString> m_texts;
+    mutable std::vector<QString> m_texts;
+    std::vector<Span> m_spans; // per row of a text column: where its undecoded bytes are
+    std::string m_utf8;        // the undecoded bytes of fetched texts
     std::vector<QVariant> m_variants;
-    std::vector<std::uint8_t> m_null;
+    mutable std::vector<std::uint8_t> m_null;
 };

@@ -3,6 +3,7 @@
 #include "data/field.h"
 #include "data/query.h"
 #include "data/sql.h"
+#include "data/value_column.h"
 #include "fixture_schema.h"
 #include "test_database.h"
 
@@ -177,6 +178,48 @@ private Q_SLOTS:
 
     // Field names are found whatever their case, Cyrillic included; of two result columns with
     // the same name the first is taken.
+    // Fetched texts are decoded on their first read: every row keeps its own text, nulls stay
+    // null before any read, and rows inserted, removed or set in between keep the others in place.
+    void fetchedTextsKeepTheirRows()
+    {
+        m_db->exec(
+            QStringLiteral("CREATE TABLE texts (n INTEGER, t NVARCHAR(50));"
+                           "INSERT INTO texts VALUES (1, 'Кафедра «Ё»'), (2, NULL), (3, ''), (4, 'abc'),"
+                           " (5, 'Кафедра «Ё»'), (6, 'x''y');"
+                           "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'texts', 'SELECT')"));
+        m_connection = m_db->connect(); // a session reads its grants when it signs in
+        Query q(m_connection.get(), QStringLiteral("q"));
+        q.setSql(QStringLiteral("SELECT n, t FROM texts ORDER BY n"));
+        q.open();
+        const QStringList expected{
+            QStringLiteral("Кафедра «Ё»"), QString(), QString(), QStringLiteral("abc"), QStringLiteral("Кафедра «Ё»"),
+            QStringLiteral("x'y")};
+        QCOMPARE(q.rowCount(), 6);
+        q.last(); // read back to front, so no row is decoded in fetch order
+        for (int row = 5; row >= 0; --row, q.prior()) {
+            QCOMPARE(q.fieldByName(QStringLiteral("t")).isNull(), row == 1);
+            QCOMPARE(q.fieldByName(QStringLiteral("t")).asString(), expected[row]);
+        }
+
+        ValueColumn column(ColumnKind::Text);
+        const QByteArray bytes = QStringLiteral("первый второй").toUtf8();
+        column.appendUtf8(bytes.constData(), size_t(bytes.indexOf(' ')));
+        column.appendNull();
+        column.appendUtf8(bytes.constData() + bytes.indexOf(' ') + 1, size_t(bytes.size() - bytes.indexOf(' ') - 1));
+        column.appendText(QStringLiteral("третий"));
+        column.insertNull(1);
+        column.remove(0);
+        QVERIFY(column.isNull(0) && column.isNull(1) && !column.isNull(2));
+        QCOMPARE(column.value(2).toString(), QStringLiteral("второй"));
+        QCOMPARE(column.value(3).toString(), QStringLiteral("третий"));
+        column.appendUtf8(bytes.constData(), size_t(bytes.indexOf(' ')));
+        column.set(0, QVariant(7)); // a value of another kind turns the column into one of variants
+        QCOMPARE(column.value(0).toInt(), 7);
+        QVERIFY(column.isNull(1));
+        QCOMPARE(column.value(2).toString(), QStringLiteral("второй"));
+        QCOMPARE(column.value(4).toString(), QStringLiteral("первый"));
+    }
+
     void fieldNamesIgnoreCase()
     {
         Query q(m_connection.get(), QStringLiteral("q"));

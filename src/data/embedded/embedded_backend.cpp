@@ -362,22 +362,6 @@ bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wal
     return true;
 }
 
-// A cheap hash of text bytes, eight at a time.
-size_t textHash(const char* text, size_t size)
-{
-    std::uint64_t hash = size;
-    size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, 8);
-        hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, text + i, size - i);
-    hash = (hash ^ tail) * 0x9E3779B97F4A7C15ull;
-    return size_t(hash >> 40); // the best mixed bits of the product
-}
-
 // Steps a prepared statement to its end and collects what it returns, column by column.
 ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
 {
@@ -397,20 +381,8 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
         undecided[size_t(c)] = kinds[size_t(c)] == ResultSet::ColumnKind::Unknown;
         result.data.append(ValueColumn(result.columns[c].kind));
     }
-    // Text that a column repeats (a user name, a type) shares one decoded value: each column
-    // keeps its recent texts in a small table, made on its first text. A text may sit in either
-    // of two places chosen by its hash; a new text replaces the one of the two used longer ago.
-    struct Recent
-    {
-        std::vector<char> bytes;
-        QString text;
-        qint64 used = -1; // the row that last used it; -1 while empty
-    };
-    constexpr size_t kRecent = 32;
-    std::vector<Recent> recent;
-    qint64 row = 0;
     ValueColumn* data = result.data.data();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++row) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         for (int c = 0; c < columns; ++c) {
             ValueColumn& column = data[c];
             // Each value is read through its sqlite3_value: the session's connection is used by
@@ -470,23 +442,7 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
                     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
                     if (!text)
                         break;
-                    const size_t size = size_t(sqlite3_value_bytes(value));
-                    if (recent.empty())
-                        recent.resize(size_t(columns) * kRecent);
-                    const size_t hash = textHash(text, size);
-                    Recent* first = &recent[size_t(c) * kRecent + (hash & (kRecent - 1))];
-                    Recent* second = &recent[size_t(c) * kRecent + ((hash >> 5) & (kRecent - 1))];
-                    const auto holds = [&](const Recent* p) {
-                        return p->used >= 0 && p->bytes.size() == size && std::memcmp(p->bytes.data(), text, size) == 0;
-                    };
-                    Recent* p = holds(first) ? first : holds(second) ? second : nullptr;
-                    if (!p) {
-                        p = second->used < first->used ? second : first;
-                        p->bytes.assign(text, text + size);
-                        p->text = QString::fromUtf8(text, qsizetype(size));
-                    }
-                    p->used = row;
-                    column.appendText(p->text);
+                    column.appendUtf8(text, size_t(sqlite3_value_bytes(value)));
                     continue;
                 }
                 break;
