@@ -59,9 +59,10 @@ QString ReportAddress::lookup(int report)
 
 void ReportAddress::open(const QString& address)
 {
-    // The address is taken as the encoded form it already is: nothing is escaped again or
-    // dropped, and an address that is not a valid one is not passed on.
-    const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::StrictMode);
+    // The address is taken as it was built: escapes already in it stay as they are; blanks and
+    // letters outside ASCII (a report server's folder names) are escaped as a browser would send
+    // them; an address that is not a valid one is not passed on.
+    const QUrl url = QUrl::fromEncoded(address.toUtf8(), QUrl::TolerantMode);
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
         url.host().isEmpty()) {

@@ -153,6 +153,25 @@ private Q_SLOTS:
         QVERIFY(program.messages.texts().first().startsWith(QStringLiteral("Адрес отчета, указанный в базе данных")));
     }
 
+    // Report servers name folders and reports with blanks and Cyrillic; such an address opens,
+    // escaped as a browser sends it, and escapes already in it are kept.
+    void blanksAndCyrillicAreEscapedNotRefused()
+    {
+        ReportFixture::Program program(1);
+        Opened opened;
+        setAddress(program, 1, QStringLiteral("http://rs.example/ReportServer?/Кафедра/План преподавателя&x=%2F"));
+        TForm20 window;
+        chooseTeacher(window, 301);
+        window.RzBitBtn5Click();
+        QCOMPARE(program.messages.count(), 0);
+        QCOMPARE(opened.urls.size(), 1);
+        QVERIFY2(opened.urls.first().startsWith(QStringLiteral(
+                     "http://rs.example/ReportServer?/%D0%9A%D0%B0%D1%84%D0%B5%D0%B4%D1%80%D0%B0/"
+                     "%D0%9F%D0%BB%D0%B0%D0%BD%20%D0%BF%D1%80%D0%B5%D0%BF%D0%BE%D0%B4%D0%B0%D0%B2%D0%B0%D1%82%D0%B5%D0%"
+                     "BB%D1%8F&x=%2F")),
+                 qPrintable(opened.urls.first()));
+    }
+
     void failingBrowserIsTold()
     {
         ReportFixture::Program program(1);
