@@ -412,7 +412,7 @@ std::unique_ptr<Report> buildDepartmentSummary(Connection* connection, const Rep
     report->addRow(Kind::Total, {QStringLiteral("Итого по кафедре"), QString(), fixedSum, electiveSum, additionalSum,
                                  totalSum, positionSum, totalSum - positionSum});
     report->lines << (overloaded > 0 ? QStringLiteral("Сверх часов должности: %1 чел. (выделены)").arg(overloaded)
-                                     : QStringLiteral("Нагрузка сверх часов должности нет"));
+                                     : QStringLiteral("Нагрузки сверх часов должности нет"));
     return report;
 }
 
