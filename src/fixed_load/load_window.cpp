@@ -718,15 +718,28 @@ bool TForm1::readyForRowsDialog()
     Query* rows = DM->ADOQ_PLAM;
     if (!rows->isOpen() || rows->isEmpty())
         return false;
-    return finishCellEditing() && !refusedAfterFillingPeriod();
+    return finishCellEditing() && !refusedAfterFillingPeriod(true);
 }
 
-bool TForm1::refusedAfterFillingPeriod()
+bool TForm1::refusedAfterFillingPeriod(bool teachersLine)
 {
     // The dialogs write plan rows like the grid does: after the filling period a plan row is
     // read-only, so they are refused for it. Fact rows stay open.
-    const bool planRow = DM->ADOQ_PLAM->fieldByName(QStringLiteral("plan_fakt")).asInteger() == 0;
-    if (userContext().plamPermiss_security != 0 || !planRow)
+    if (userContext().plamPermiss_security != 0)
+        return false;
+    Query* rows = DM->ADOQ_PLAM;
+    bool planRow = rows->fieldByName(QStringLiteral("plan_fakt")).asInteger() == 0;
+    if (!planRow && teachersLine && !rows->fieldByName(QStringLiteral("id_teacher")).isNull()) {
+        // The stream commands reach every row of the teacher in the line (the lecture hours are
+        // set on all of them; a new group copies one of them), plan rows included.
+        Query* exec = DM->ADOQ_Exec;
+        exec->reopen(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM WHERE plan_fakt = 0 AND id_educ_sh = ") +
+                     sqlValueOf(rows->fieldByName(QStringLiteral("id_educ_sh"))) +
+                     QStringLiteral(" AND id_teacher = ") +
+                     sqlValueOf(rows->fieldByName(QStringLiteral("id_teacher"))));
+        planRow = exec->fieldByName(QStringLiteral("n")).asInteger() > 0;
+    }
+    if (!planRow)
         return false;
     Messages::show(QStringLiteral("Время составления расчета нагрузки окончено по графику"),
                    QStringLiteral("Внимание!!!"), Messages::Icon::None, Messages::Ok);

@@ -111,11 +111,13 @@ private:
     // Writes the cell being edited into the row; false (the editor stays with its hint) when the
     // cell cannot take its text.
     bool finishCellEditing();
-    // Whether there are load rows for a dialog about them; the cell being edited is finished first.
+    // Whether there are load rows for a stream dialog about them; the cell being edited is
+    // finished first.
     bool readyForRowsDialog();
     // While the filling period is closed, a plan row is not changed through a dialog: shows the
-    // refusal and returns true.
-    bool refusedAfterFillingPeriod();
+    // refusal and returns true. With teachersLine, also when the row's teacher has a plan row in
+    // the row's curriculum line: the stream commands change or copy the teacher's rows of the line.
+    bool refusedAfterFillingPeriod(bool teachersLine = false);
     // The stream menu on a lectures cell; false elsewhere (the grid shows its own menu).
     bool showStreamMenu(const QPoint& position);
     QString krdtText() const;

@@ -472,11 +472,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("command");
         QTest::addColumn<int>("row");
         QTest::addColumn<int>("permission");
+        QTest::addColumn<bool>("teacherHasPlanRowInLine");
         QTest::addColumn<bool>("refused");
         for (const char* command : {"RzBitBtn6Click", "N2Click", "N1Click"}) {
-            QTest::addRow("%s plan row, closed", command) << command << 0 << 0 << true;
-            QTest::addRow("%s fact row, closed", command) << command << 1 << 0 << false;
-            QTest::addRow("%s plan row, open", command) << command << 0 << 1 << false;
+            QTest::addRow("%s plan row, closed", command) << command << 0 << 0 << false << true;
+            QTest::addRow("%s fact row, closed", command) << command << 1 << 0 << false << false;
+            QTest::addRow("%s plan row, open", command) << command << 0 << 1 << false << false;
+            // The stream commands change or copy the teacher's other rows of the line; adding a
+            // group copies the current fact row only.
+            QTest::addRow("%s fact row, plan row in the line, closed", command)
+                << command << 1 << 0 << true << (QByteArray(command) != "RzBitBtn6Click");
         }
     }
     void refusedAfterFillingPeriod()
@@ -484,8 +489,12 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(int, row);
         QFETCH(int, permission);
+        QFETCH(bool, teacherHasPlanRowInLine);
         QFETCH(bool, refused);
         openGroup(row);
+        if (teacherHasPlanRowInLine)
+            m_env->db->exec(QStringLiteral("INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, n_lk, plan_fakt) "
+                                           "VALUES (500, 2, 1001, 36, 0)"));
         userContext().plamPermiss_security = permission;
         const qint64 before = m_env->scalar(QStringLiteral("SELECT COUNT(*) FROM PLAM")).toLongLong();
         const QString seen = seenDialogOf(command);
