@@ -98,7 +98,10 @@ void Connection::beginTransaction()
     Backend& backend = requireOpen();
     if (m_inTransaction)
         throw DatabaseError(QStringLiteral("A transaction is already open on this connection."));
-    backend.beginTransaction();
+    if (StatementTrace* trace = StatementTrace::active()) [[unlikely]]
+        trace->run(QStringLiteral("BEGIN TRANSACTION"), [&] { backend.beginTransaction(); });
+    else
+        backend.beginTransaction();
     m_inTransaction = true;
 }
 
@@ -107,7 +110,10 @@ void Connection::commitTransaction()
     Backend& backend = requireOpen();
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is open on this connection."));
-    backend.commitTransaction();
+    if (StatementTrace* trace = StatementTrace::active()) [[unlikely]]
+        trace->run(QStringLiteral("COMMIT TRANSACTION"), [&] { backend.commitTransaction(); });
+    else
+        backend.commitTransaction();
     m_inTransaction = false;
 }
 
@@ -117,7 +123,10 @@ void Connection::rollbackTransaction()
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("No transaction is open on this connection."));
     m_inTransaction = false;
-    backend.rollbackTransaction();
+    if (StatementTrace* trace = StatementTrace::active()) [[unlikely]]
+        trace->run(QStringLiteral("ROLLBACK TRANSACTION"), [&] { backend.rollbackTransaction(); });
+    else
+        backend.rollbackTransaction();
 }
 
 TransactionScope::TransactionScope(Connection* connection) : m_connection(connection)

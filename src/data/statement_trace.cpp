@@ -16,12 +16,20 @@ StatementTrace* StatementTrace::s_active = nullptr;
 namespace {
 
 // JSON string contents: quotes, backslashes and control characters escaped; the rest as UTF-8,
-// so that a person reads Cyrillic text as it is.
+// so that a person reads Cyrillic text as it is. Runs of plain bytes are copied whole.
 void appendJsonString(QByteArray& out, const QString& text)
 {
     out += '"';
     const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
+    const char* const data = utf8.constData();
+    const qsizetype size = utf8.size();
+    qsizetype plainFrom = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(data[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(data + plainFrom, i - plainFrom);
+        plainFrom = i + 1;
         switch (c) {
         case '"':
             out += "\\\"";
@@ -38,17 +46,32 @@ void appendJsonString(QByteArray& out, const QString& text)
         case '\t':
             out += "\\t";
             break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-                out += escaped;
-            } else {
-                out += c;
-            }
+        default: {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+            out += escaped;
+        }
         }
     }
+    out.append(data + plainFrom, size - plainFrom);
     out += '"';
+}
+
+// Whether a text holds "password" in any case: a plain scan, as every traced statement is checked.
+bool namesPassword(QStringView text)
+{
+    static constexpr char16_t kWord[] = u"password";
+    constexpr qsizetype kLength = 8;
+    for (qsizetype i = 0; i + kLength <= text.size(); ++i) {
+        if ((text[i].unicode() | 0x20) != u'p')
+            continue;
+        qsizetype k = 1;
+        while (k < kLength && text[i + k].unicode() < 0x80 && (text[i + k].unicode() | 0x20) == kWord[k])
+            ++k;
+        if (k == kLength)
+            return true;
+    }
+    return false;
 }
 
 // Every string literal ('...' with '' inside, also N'...') of a statement replaced by '***'.
@@ -143,10 +166,14 @@ QString StatementTrace::masked(const QString& statement)
     static const QRegularExpression signIn(
         QStringLiteral(R"(^\s*EXEC(UTE)?\s+(\[?dbo\]?\s*\.\s*)?\[?GET_USER\]?(?=[\s;]|$))"),
         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch call = signIn.match(statement);
-    if (call.hasMatch())
-        return call.captured(0) + QStringLiteral(" ***");
-    if (statement.contains(QLatin1String("password"), Qt::CaseInsensitive))
+    // Only a text that starts with EXEC can be the call: others skip the expression.
+    const QStringView start = QStringView(statement).trimmed();
+    if (start.startsWith(QLatin1String("EXEC"), Qt::CaseInsensitive)) {
+        const QRegularExpressionMatch call = signIn.match(statement);
+        if (call.hasMatch())
+            return call.captured(0) + QStringLiteral(" ***");
+    }
+    if (namesPassword(statement))
         return literalsMasked(statement);
     return statement;
 }

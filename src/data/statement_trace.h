@@ -19,10 +19,10 @@ class DatabaseError;
 //   {"time":"...","ms":1.2,"statement":"EXEC ...","error":"the server's text"}
 //
 // "rows" is the number of rows a statement returned (or changed, for a write-back); it is left
-// out when the back end reports neither. Secrets never reach the file: the sign-in procedure's
-// arguments become ***, and so does every string literal of a statement that names a password
-// (and every quoted value in the error text of such a statement).
-// The file is created readable and writable by its owner only.
+// out when the back end reports neither. A transaction's begin, commit and rollback are records
+// too: "BEGIN TRANSACTION", "COMMIT TRANSACTION", "ROLLBACK TRANSACTION". Secrets never reach the file: the sign-in
+// procedure's arguments become ***, and so does every string literal of a statement that names a password (and every
+// quoted value in the error text of such a statement). The file is created readable and writable by its owner only.
 //
 // The trace is process-wide and off unless start() opened a file: a connection checks one
 // pointer per statement and does nothing more while it is off.
@@ -47,14 +47,20 @@ public:
 
     // Runs a statement through call (the back end), timing it, and records it: the rows of a
     // ResultSet or the count an int reports; the error text of a failure, which is rethrown.
+    // A call that returns nothing (a transaction's begin, commit or rollback) records no rows.
     template <typename Call> auto run(const QString& statement, Call&& call) -> std::invoke_result_t<Call>
     {
         const QDateTime time = QDateTime::currentDateTimeUtc();
         const auto started = std::chrono::steady_clock::now();
         try {
-            auto result = call();
-            record(time, statement, elapsedMs(started), rowsOf(result), QString());
-            return result;
+            if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+                call();
+                record(time, statement, elapsedMs(started), std::nullopt, QString());
+            } else {
+                auto result = call();
+                record(time, statement, elapsedMs(started), rowsOf(result), QString());
+                return result;
+            }
         } catch (const std::exception& error) {
             record(time, statement, elapsedMs(started), std::nullopt, errorText(error));
             throw;

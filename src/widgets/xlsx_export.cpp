@@ -14,6 +14,7 @@
 
 #include <xlsxwriter.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +25,59 @@
 #include <vector>
 
 namespace {
+
+// libxlsxwriter is loaded when the first workbook is written rather than with the program: it and
+// the crypto library it needs would lengthen the program's start by a tenth for every user.
+#define PLAM_XLSX_FUNCTIONS(X)                                                                                         \
+    X(workbook_new)                                                                                                    \
+    X(workbook_add_worksheet)                                                                                          \
+    X(workbook_add_format)                                                                                             \
+    X(workbook_close)                                                                                                  \
+    X(lxw_workbook_free)                                                                                               \
+    X(lxw_strerror)                                                                                                    \
+    X(format_set_bold)                                                                                                 \
+    X(format_set_num_format)                                                                                           \
+    X(format_set_text_wrap)                                                                                            \
+    X(format_set_align)                                                                                                \
+    X(format_set_border)                                                                                               \
+    X(format_set_bg_color)                                                                                             \
+    X(worksheet_write_number)                                                                                          \
+    X(worksheet_write_datetime)                                                                                        \
+    X(worksheet_write_string)                                                                                          \
+    X(worksheet_write_blank)                                                                                           \
+    X(worksheet_set_row)                                                                                               \
+    X(worksheet_set_column)                                                                                            \
+    X(worksheet_freeze_panes)
+
+struct XlsxLibrary
+{
+#define PLAM_XLSX_POINTER(name) decltype(&::name) name = nullptr;
+    PLAM_XLSX_FUNCTIONS(PLAM_XLSX_POINTER)
+#undef PLAM_XLSX_POINTER
+    QString error; // why the library cannot be used; empty once it is loaded
+};
+
+constexpr const char* kXlsxLibrary = "libxlsxwriter.so." LXW_SOVERSION;
+
+const XlsxLibrary& xlsx()
+{
+    static const XlsxLibrary library = [] {
+        XlsxLibrary loaded;
+        void* handle = dlopen(kXlsxLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (!handle) {
+            loaded.error = QString::fromLocal8Bit(dlerror());
+            return loaded;
+        }
+#define PLAM_XLSX_RESOLVE(name)                                                                                        \
+    loaded.name = reinterpret_cast<decltype(loaded.name)>(dlsym(handle, #name));                                       \
+    if (!loaded.name && loaded.error.isEmpty())                                                                        \
+        loaded.error = QStringLiteral("%1: нет функции %2").arg(QLatin1String(kXlsxLibrary), QLatin1String(#name));
+        PLAM_XLSX_FUNCTIONS(PLAM_XLSX_RESOLVE)
+#undef PLAM_XLSX_RESOLVE
+        return loaded;
+    }();
+    return library;
+}
 
 constexpr double kMinWidth = 6;
 constexpr double kMaxWidth = 80;
@@ -56,23 +110,23 @@ public:
         const quint64 key = (quint64(kind) << 40) | (quint64(bold) << 32) | quint64(background);
         if (lxw_format* format = m_formats.value(key))
             return format;
-        lxw_format* format = workbook_add_format(m_workbook);
+        lxw_format* format = xlsx().workbook_add_format(m_workbook);
         if (bold || kind == Header || kind == Title)
-            format_set_bold(format);
+            xlsx().format_set_bold(format);
         if (kind == Number)
-            format_set_num_format(format, "0.##");
+            xlsx().format_set_num_format(format, "0.##");
         if (kind == Date)
-            format_set_num_format(format, "dd.mm.yyyy");
+            xlsx().format_set_num_format(format, "dd.mm.yyyy");
         if (kind == DateTime)
-            format_set_num_format(format, "dd.mm.yyyy hh:mm:ss");
+            xlsx().format_set_num_format(format, "dd.mm.yyyy hh:mm:ss");
         if (kind == Header) {
-            format_set_text_wrap(format);
-            format_set_align(format, LXW_ALIGN_CENTER);
-            format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
-            format_set_border(format, LXW_BORDER_THIN);
+            xlsx().format_set_text_wrap(format);
+            xlsx().format_set_align(format, LXW_ALIGN_CENTER);
+            xlsx().format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+            xlsx().format_set_border(format, LXW_BORDER_THIN);
         }
         if (qAlpha(background) != 0)
-            format_set_bg_color(format, background & 0xFFFFFF);
+            xlsx().format_set_bg_color(format, background & 0xFFFFFF);
         m_formats.insert(key, format);
         if (plain)
             m_plain[kind] = format;
@@ -108,8 +162,8 @@ public:
         case QMetaType::Double:
         case QMetaType::Float: {
             const double number = value.toDouble();
-            worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), number,
-                                   m_formats.get(Formats::Number, bold, background));
+            xlsx().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), number,
+                                          m_formats.get(Formats::Number, bold, background));
             return numberWidth(number);
         }
         case QMetaType::QDate: {
@@ -117,8 +171,8 @@ public:
             if (!date.isValid())
                 return blank(row, column, bold, background);
             lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
-            worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
-                                     m_formats.get(Formats::Date, bold, background));
+            xlsx().worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                            m_formats.get(Formats::Date, bold, background));
             return 10;
         }
         case QMetaType::QDateTime: {
@@ -130,8 +184,9 @@ public:
             lxw_datetime when{date.year(), date.month(),  date.day(),
                               time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
             const bool midnight = time == QTime(0, 0);
-            worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
-                                     m_formats.get(midnight ? Formats::Date : Formats::DateTime, bold, background));
+            xlsx().worksheet_write_datetime(
+                m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                m_formats.get(midnight ? Formats::Date : Formats::DateTime, bold, background));
             return midnight ? 10 : 19;
         }
         default:
@@ -145,8 +200,8 @@ public:
     {
         if (value.isEmpty())
             return blank(row, column, bold, background, kind);
-        worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(),
-                               m_formats.get(kind, bold, background));
+        xlsx().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), value.toUtf8().constData(),
+                                      m_formats.get(kind, bold, background));
         // The longest line, scanned in place (this runs for every text cell).
         int widest = 0;
         qsizetype start = 0;
@@ -160,7 +215,8 @@ public:
     int blank(int row, int column, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
     {
         if (bold || qAlpha(background) != 0 || kind == Formats::Header)
-            worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column), m_formats.get(kind, bold, background));
+            xlsx().worksheet_write_blank(m_sheet, lxw_row_t(row), lxw_col_t(column),
+                                         m_formats.get(kind, bold, background));
         return 0;
     }
 
@@ -212,6 +268,10 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
         for (int c = 0; c < model->columnCount(); ++c)
             columns << c;
 
+    if (!xlsx().error.isEmpty()) {
+        *error = failure(path, QStringLiteral("не удалось загрузить библиотеку записи книг (%1).").arg(xlsx().error));
+        return false;
+    }
     // The workbook is written under a temporary name in the target's folder and renamed into place.
     const QFileInfo target(path);
     QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
@@ -222,20 +282,20 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
     temporary.close();
 
-    lxw_workbook* workbook = workbook_new(temporaryName.constData());
+    lxw_workbook* workbook = xlsx().workbook_new(temporaryName.constData());
     if (!workbook) {
         *error = failure(path, QStringLiteral("не удалось создать книгу."));
         return false;
     }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetNameOf(table.sheetName).toUtf8().constData());
+    lxw_worksheet* sheet = xlsx().workbook_add_worksheet(workbook, sheetNameOf(table.sheetName).toUtf8().constData());
     Formats formats(workbook);
     CellWriter cells(sheet, formats);
     std::vector<int> widths(size_t(columns.size()), 0);
 
     int row = 0;
     for (const QString& line : table.titleLines) {
-        worksheet_write_string(sheet, lxw_row_t(row), 0, line.toUtf8().constData(),
-                               formats.get(row == 0 ? Formats::Title : Formats::Plain, false, 0));
+        xlsx().worksheet_write_string(sheet, lxw_row_t(row), 0, line.toUtf8().constData(),
+                                      formats.get(row == 0 ? Formats::Title : Formats::Plain, false, 0));
         ++row;
     }
     if (!table.titleLines.isEmpty())
@@ -250,7 +310,7 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
         widths[size_t(c)] = cells.text(row, c, title, true, headerBackground, Formats::Header);
     }
     if (headerHeight > 1)
-        worksheet_set_row(sheet, lxw_row_t(row), 15.0 * headerHeight, nullptr);
+        xlsx().worksheet_set_row(sheet, lxw_row_t(row), 15.0 * headerHeight, nullptr);
     ++row;
     const int frozenRows = row;
 
@@ -278,7 +338,7 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     for (int r = 0; r < rowCount; ++r, ++row) {
         if (table.progress && r % kProgressStep == 0 && !table.progress(r, rowCount)) {
             // Stopped: the workbook is dropped unwritten and the temporary file goes with `temporary`.
-            lxw_workbook_free(workbook);
+            xlsx().lxw_workbook_free(workbook);
             error->clear();
             return false;
         }
@@ -303,13 +363,13 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     }
 
     for (int c = 0; c < columns.size(); ++c)
-        worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
-                             std::clamp(double(widths[size_t(c)]) + 2, kMinWidth, kMaxWidth), nullptr);
-    worksheet_freeze_panes(sheet, lxw_row_t(frozenRows), 0);
+        xlsx().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c),
+                                    std::clamp(double(widths[size_t(c)]) + 2, kMinWidth, kMaxWidth), nullptr);
+    xlsx().worksheet_freeze_panes(sheet, lxw_row_t(frozenRows), 0);
 
-    const lxw_error result = workbook_close(workbook);
+    const lxw_error result = xlsx().workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
-        *error = failure(path, QString::fromUtf8(lxw_strerror(result)));
+        *error = failure(path, QString::fromUtf8(xlsx().lxw_strerror(result)));
         return false;
     }
     // The temporary file was made private; the workbook gets the permissions of a new file.

@@ -56,7 +56,17 @@ int runChild(const QString& action, const QString& folder, int start)
             return 0;
         }
         for (int n = start;; ++n) {
-            if (action == QLatin1String("stream"))
+            if (action == QLatin1String("delete stream")) {
+                // The elective load window's deletion unit: the stream's student counts, then its
+                // credit load row. A pause inside the unit lets the kill land between the two.
+                TransactionScope unit(connection.get());
+                connection->execute(
+                    QStringLiteral("DELETE FROM [ZEL].[dbo].[PLAM_krdt_kolst] WHERE id_plamkrdt =%1").arg(n));
+                QThread::usleep(500);
+                connection->executeWithParameters(QStringLiteral("DELETE FROM [PLAMkrdt] WHERE [id_plamKrdt] = ?"),
+                                                  {n});
+                unit.commit();
+            } else if (action == QLatin1String("stream"))
                 connection->execute(
                     QStringLiteral("EXEC SP_PLAMkrdt_insert @id_a_year=1, @id_w_s=1, @id_f_educ=1, @id_kafedra=10, "
                                    "@id_teacher=1, @id_discipline=100, @kredit=5, @id_examination=1, @subgroup=%1, "
@@ -137,19 +147,32 @@ private Q_SLOTS:
     }
     void cleanup() { m_dir.reset(); }
 
-    // Killed in the middle of a run of stream inserts or group inserts, five times over: every
-    // acknowledged row is there and whole, no row is there twice, the file is sound, and the
-    // next client writes at once (no lock is left behind).
+    // Killed in the middle of a run of stream inserts, group inserts or stream deletions, five
+    // times over: every acknowledged row is there and whole (or, deleted, gone with all its
+    // student counts), no row is there twice, no stream is left with part of its counts, the
+    // file is sound, and the next client writes at once (no lock is left behind).
     void killedMidAction_data()
     {
         QTest::addColumn<QString>("action");
         QTest::newRow("stream insert (SP_PLAMkrdt_insert)") << "stream";
         QTest::newRow("group insert (CreateGroupsPLAM)") << "groups";
+        QTest::newRow("stream deletion (student counts and credit load row)") << "delete stream";
     }
     void killedMidAction()
     {
         QFETCH(QString, action);
         int start = 1;
+        if (action == QLatin1String("delete stream")) {
+            // 2000 streams of department 10, each with 10 student-count rows.
+            owner()->executeScript(QStringLiteral(R"SQL(
+WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000)
+INSERT INTO PLAMkrdt (id_plamKrdt, id_a_year, id_kafedra, id_teacher, id_discipline, subgroup, id_w_s, ZEL_user)
+    SELECT x, 1, 10, 1, 100, x, 1, 'zaved' FROM n;
+WITH RECURSIVE f(y) AS (SELECT 1 UNION ALL SELECT y + 1 FROM f WHERE y < 10)
+INSERT INTO PLAM_krdt_kolst (id_plamkrdt, id_faculty, kol_b, kol_k, id_a_year, id_kafedra, id_teacher, subgroup)
+    SELECT id_plamKrdt, y, 5, 1, 1, 10, 1, subgroup FROM PLAMkrdt, f;
+)SQL"));
+        }
         for (int round = 0; round < 5; ++round) {
             std::unique_ptr<QProcess> process(child(action, m_dir->path(), start));
             QVERIFY(process->waitForStarted());
@@ -172,7 +195,21 @@ private Q_SLOTS:
             QVERIFY(last >= start + wanted - 1);
 
             QCOMPARE(pragma("integrity_check"), QStringLiteral("ok"));
-            if (action == QLatin1String("stream")) {
+            if (action == QLatin1String("delete stream")) {
+                QCOMPARE(
+                    scalar(QStringLiteral("SELECT COUNT(*) FROM PLAMkrdt WHERE id_plamKrdt <= %1").arg(last)).toInt(),
+                    0);
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PLAMkrdt k WHERE (SELECT COUNT(*) FROM "
+                                               "PLAM_krdt_kolst s WHERE s.id_plamkrdt = k.id_plamKrdt) <> 10"))
+                             .toInt(),
+                         0);
+                QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PLAM_krdt_kolst WHERE id_plamkrdt NOT IN "
+                                               "(SELECT id_plamKrdt FROM PLAMkrdt)"))
+                             .toInt(),
+                         0);
+                start = scalar(QStringLiteral("SELECT MIN(id_plamKrdt) FROM PLAMkrdt")).toInt();
+                QVERIFY(start > last);
+            } else if (action == QLatin1String("stream")) {
                 QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PLAMkrdt WHERE subgroup BETWEEN %1 AND %2")
                                     .arg(start)
                                     .arg(last))

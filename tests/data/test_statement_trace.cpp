@@ -141,6 +141,41 @@ private Q_SLOTS:
         QVERIFY(line.contains("varchar value '***'"));
     }
 
+    // A transaction's begin, commit and rollback are sent on the connection too: each is a
+    // record in its place among the statements, a refused begin with the server's reason.
+    void recordsTransactions()
+    {
+        TestDatabase db;
+        auto connection = db.connect();
+        db.addLogin(QStringLiteral("svc"), QStringLiteral("svc_pw"), true);
+        auto service = db.connect(QStringLiteral("svc"), QStringLiteral("svc_pw"));
+        QCOMPARE(StatementTrace::start(m_file), QString());
+        {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("SELECT 1"));
+            unit.commit();
+        }
+        {
+            TransactionScope unit(connection.get());
+            connection->execute(QStringLiteral("SELECT 2"));
+        }
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, service->beginTransaction());
+
+        const QList<QJsonObject> lines = records();
+        QStringList statements;
+        for (const QJsonObject& line : lines)
+            statements << line[QStringLiteral("statement")].toString();
+        QCOMPARE(statements, (QStringList{"BEGIN TRANSACTION", "SELECT 1", "COMMIT TRANSACTION", "BEGIN TRANSACTION",
+                                          "SELECT 2", "ROLLBACK TRANSACTION", "BEGIN TRANSACTION"}));
+        for (int i : {0, 2, 3, 5}) {
+            QVERIFY(lines[i][QStringLiteral("ms")].toDouble() >= 0);
+            QVERIFY(!lines[i].contains(QStringLiteral("rows")));
+            QVERIFY(!lines[i].contains(QStringLiteral("error")));
+        }
+        QVERIFY(!lines[6][QStringLiteral("error")].toString().isEmpty());
+        QVERIFY(!connection->inTransaction());
+    }
+
     void appendsAndStops()
     {
         TestDatabase db;

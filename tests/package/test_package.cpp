@@ -67,10 +67,10 @@ private Q_SLOTS:
         QCOMPARE(field(QStringLiteral("Package")), QStringLiteral("plam"));
         QCOMPARE(field(QStringLiteral("Version")), QStringLiteral(PLAM_VERSION));
         QCOMPARE(field(QStringLiteral("Architecture")), QStringLiteral("amd64"));
-        // Declared from the libraries linked, with their versions.
+        // Declared from the libraries linked, with their versions, and the Excel writer loaded on export.
         const QString depends = field(QStringLiteral("Depends"));
-        for (const char* library :
-             {"libqt6widgets6 (>=", "libqt6network6 (>=", "libsqlite3-0 (>=", "libodbc2 (>=", "libc6 (>="})
+        for (const char* library : {"libqt6widgets6 (>=", "libqt6charts6 (>=", "libsqlite3-0 (>=", "libodbc2 (>=",
+                                    "libc6 (>=", "libxlsxwriter4"})
             QVERIFY2(depends.contains(QLatin1String(library)), qPrintable(depends));
     }
 
