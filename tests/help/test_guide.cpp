@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -322,8 +323,9 @@ private slots:
                                             << QStringLiteral("bad.md:3: picture outside the guide");
         QTest::newRow("no title") << QStringLiteral("Текст без заголовка.\n")
                                   << QStringLiteral("bad.md:1: the page has no \"# Title\" line");
-        QTest::newRow("window on two pages") << QStringLiteral("# Страница\n<!-- окна: TForm1 -->\n")
-                                             << QStringLiteral("window TForm1 is already described by good.md");
+        QTest::newRow("window on two pages")
+            << QStringLiteral("# Страница\n<!-- окна: TForm1 -->\n")
+            << QStringLiteral("good.md:1: window TForm1 is already described by bad.md");
     }
 
     void rendererRefusesBrokenGuide()

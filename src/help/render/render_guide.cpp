@@ -1,4 +1,5 @@
-// Renders the user guide for the program at build time: every page GUIDE/NAME.md (CommonMark) to
+// Renders the user guide for the program at build time: every page GUIDE/NAME.md (CommonMark with
+// tables) to
 // OUT/guide/NAME.html, the pictures the pages show copied beside them, the list of pages
 // OUT/guide/pages.tsv (name, title, windows; the contents page first, then the pages in the order
 // it links them, then the rest by name) and the resource list OUT/guide.qrc.
@@ -9,7 +10,8 @@
 //
 // Usage: render_guide GUIDE_DIR OUT_DIR
 
-#include <cmark.h>
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -144,7 +146,11 @@ Page renderPage(const fs::path& guide, const fs::path& file, std::set<std::strin
             page.windows.push_back(name);
     }
 
-    cmark_node* document = cmark_parse_document(source.data(), source.size(), CMARK_OPT_DEFAULT);
+    // Pipe tables are the one extension of CommonMark the pages use.
+    cmark_parser* parser = cmark_parser_new(CMARK_OPT_DEFAULT);
+    cmark_parser_attach_syntax_extension(parser, cmark_find_syntax_extension("table"));
+    cmark_parser_feed(parser, source.data(), source.size());
+    cmark_node* document = cmark_parser_finish(parser);
     cmark_iter* iter = cmark_iter_new(document);
     for (cmark_event_type event; (event = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
         if (event != CMARK_EVENT_ENTER)
@@ -185,11 +191,12 @@ Page renderPage(const fs::path& guide, const fs::path& file, std::set<std::strin
 
     if (page.title.empty())
         fault(file, 1, "the page has no \"# Title\" line");
-    char* body = cmark_render_html(document, CMARK_OPT_DEFAULT);
+    char* body = cmark_render_html(document, CMARK_OPT_DEFAULT, cmark_parser_get_syntax_extensions(parser));
     page.html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + htmlEscaped(page.title) +
                 "</title></head>\n<body>\n" + body + "</body></html>\n";
     std::free(body);
     cmark_node_free(document);
+    cmark_parser_free(parser);
     return page;
 }
 
@@ -201,6 +208,7 @@ int main(int argc, char** argv)
         std::cerr << "usage: render_guide GUIDE_DIR OUT_DIR\n";
         return 2;
     }
+    cmark_gfm_core_extensions_ensure_registered();
     const fs::path guide = argv[1];
     const fs::path out = argv[2];
     if (!fs::is_directory(guide)) {
