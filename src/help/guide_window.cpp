@@ -4,14 +4,20 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace {
@@ -19,6 +25,16 @@ namespace {
 QPointer<GuideWindow> g_window;
 
 const int kPageNameRole = Qt::UserRole;
+
+// Tables with ruled cells and a little air; headings a step smaller than the defaults.
+const QString kPageStyle = QStringLiteral("table { border-collapse: collapse; margin-top: 6px; margin-bottom: 6px; }"
+                                          "th, td { border: 1px solid #9a9a9a; padding: 4px; vertical-align: top; }"
+                                          "th { background-color: #ececec; }"
+                                          "h1 { font-size: x-large; } h2 { font-size: large; margin-top: 14px; }"
+                                          "code { background-color: #f2f2f2; } pre { background-color: #f2f2f2; }");
+
+// Room kept beside a picture fitted into the page's width.
+const int kPictureMargin = 24;
 
 QString pageNameOf(const QUrl& url)
 {
@@ -43,6 +59,21 @@ public:
     }
 };
 
+// The size of a picture as the document holds it: the file's bytes, or an image once shown.
+QSize pictureSize(const QVariant& resource)
+{
+    switch (resource.typeId()) {
+    case QMetaType::QImage:
+        return resource.value<QImage>().size();
+    case QMetaType::QPixmap:
+        return resource.value<QPixmap>().size();
+    case QMetaType::QByteArray:
+        return QImage::fromData(resource.toByteArray()).size();
+    default:
+        return QSize();
+    }
+}
+
 } // namespace
 
 GuideWindow::GuideWindow(QWidget* owner) : QWidget(owner, Qt::Window)
@@ -59,9 +90,13 @@ GuideWindow::GuideWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     pageList = new QListWidget(this);
     pageList->setObjectName(QStringLiteral("pageList"));
     pageList->setAccessibleName(QStringLiteral("Содержание"));
+    pageList->setWordWrap(true);
+    pageList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pageView = new QTextBrowser(this);
     pageView->setObjectName(QStringLiteral("pageView"));
     pageView->setOpenExternalLinks(true);
+    pageView->document()->setDefaultStyleSheet(kPageStyle);
+    pageView->viewport()->installEventFilter(this);
     backButton = new QPushButton(QStringLiteral("Назад"), this);
     backButton->setObjectName(QStringLiteral("backButton"));
     backButton->setEnabled(false);
@@ -100,6 +135,7 @@ GuideWindow::GuideWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(pageList, &QListWidget::itemActivated, this, &GuideWindow::listItemActivated);
     connect(pageList, &QListWidget::itemClicked, this, &GuideWindow::listItemActivated);
     connect(pageView, &QTextBrowser::sourceChanged, this, &GuideWindow::selectShownPage);
+    connect(pageView, &QTextBrowser::sourceChanged, this, &GuideWindow::fitPictures);
     connect(pageView, &QTextBrowser::backwardAvailable, backButton, &QPushButton::setEnabled);
     connect(pageView, &QTextBrowser::forwardAvailable, forwardButton, &QPushButton::setEnabled);
     connect(backButton, &QPushButton::clicked, pageView, &QTextBrowser::backward);
@@ -107,7 +143,7 @@ GuideWindow::GuideWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     connect(contentsButton, &QPushButton::clicked, this, &GuideWindow::showContents);
 
     fillList();
-    QSize size(1000, 700);
+    QSize size(1100, 720);
     if (const QScreen* screen = owner ? owner->screen() : QApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size);
@@ -199,7 +235,11 @@ void GuideWindow::listItemActivated()
     const QStringList words = searchEdit->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (!words.isEmpty()) {
         pageView->moveCursor(QTextCursor::Start);
-        pageView->find(words.first());
+        if (pageView->find(words.first())) {
+            // The place found a third of the way down, rather than at the bottom edge.
+            QScrollBar* bar = pageView->verticalScrollBar();
+            bar->setValue(bar->value() + pageView->cursorRect().top() - pageView->viewport()->height() / 3);
+        }
     }
 }
 
@@ -214,6 +254,52 @@ void GuideWindow::selectShownPage()
         }
     }
     pageList->clearSelection();
+}
+
+void GuideWindow::fitPictures()
+{
+    // A screenshot wider than the page is shown scaled down to the page's width; a narrower one
+    // at its own size.
+    const int room = std::max(pageView->viewport()->width() - kPictureMargin, 100);
+    QTextDocument* document = pageView->document();
+    struct Picture
+    {
+        int position;
+        int length;
+        QTextImageFormat format;
+    };
+    QList<Picture> changed;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            if (!part.isValid() || !part.charFormat().isImageFormat())
+                continue;
+            QTextImageFormat format = part.charFormat().toImageFormat();
+            const QVariant resource = document->resource(QTextDocument::ImageResource, QUrl(format.name()));
+            const QSize natural = pictureSize(resource);
+            if (natural.isEmpty())
+                continue;
+            const int width = std::min(natural.width(), room);
+            if (qRound(format.width()) == width)
+                continue;
+            format.setWidth(width);
+            format.setHeight(double(natural.height()) * width / natural.width());
+            changed.append({part.position(), part.length(), format});
+        }
+    }
+    for (const Picture& picture : changed) {
+        QTextCursor cursor(document);
+        cursor.setPosition(picture.position);
+        cursor.setPosition(picture.position + picture.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(picture.format);
+    }
+}
+
+bool GuideWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == pageView->viewport() && event->type() == QEvent::Resize)
+        fitPictures();
+    return QWidget::eventFilter(watched, event);
 }
 
 void installGuideKey()

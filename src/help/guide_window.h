@@ -40,6 +40,11 @@ private:
     void fillList();
     void listItemActivated();
     void selectShownPage();
+    // Scales the pictures wider than the page down to its width.
+    void fitPictures();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // Makes F1 open the help window application-wide: on the page of the window whose widget has

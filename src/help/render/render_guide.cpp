@@ -141,7 +141,9 @@ Page renderPage(const fs::path& guide, const fs::path& file, std::set<std::strin
     // The windows the page describes: "<!-- окна: TForm1 TForm5 -->" (the line after the title).
     static const std::regex windowsLine("<!--\\s*окна:([^>]*)-->");
     if (std::smatch match; std::regex_search(source, match, windowsLine)) {
-        std::istringstream names(match[1].str());
+        std::string list = match[1].str();
+        std::replace(list.begin(), list.end(), ',', ' ');
+        std::istringstream names(list);
         for (std::string name; names >> name;)
             page.windows.push_back(name);
     }
