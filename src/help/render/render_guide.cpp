@@ -88,6 +88,15 @@ bool isOutsideLink(const std::string& url)
     return std::regex_search(url, scheme);
 }
 
+// The line of a node in its page; an inline node the parser gave no position has its block's.
+int lineOf(cmark_node* node)
+{
+    for (; node; node = cmark_node_parent(node))
+        if (const int line = cmark_node_get_start_line(node); line > 0)
+            return line;
+    return 1;
+}
+
 std::string textOf(cmark_node* node)
 {
     std::string text;
@@ -167,7 +176,7 @@ Page renderPage(const fs::path& guide, const fs::path& file, std::set<std::strin
         const std::string url = rawUrl ? rawUrl : "";
         if (isOutsideLink(url)) {
             if (type == CMARK_NODE_IMAGE)
-                fault(file, cmark_node_get_start_line(node), "picture outside the guide: " + url);
+                fault(file, lineOf(node), "picture outside the guide: " + url);
             continue;
         }
         const size_t hash = url.find('#');
@@ -177,7 +186,7 @@ Page renderPage(const fs::path& guide, const fs::path& file, std::set<std::strin
         const bool inside = !relative.empty() && relative.is_relative() && *relative.begin() != "..";
         const bool exists = inside && fs::is_regular_file(guide / relative);
         if (!exists) {
-            fault(file, cmark_node_get_start_line(node),
+            fault(file, lineOf(node),
                   std::string(type == CMARK_NODE_IMAGE ? "missing picture: " : "missing page: ") + url);
             continue;
         }
