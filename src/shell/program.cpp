@@ -3,6 +3,7 @@
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/statement_trace.h"
+#include "help/guide_window.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
 #include "shell/translations.h"
@@ -33,6 +34,7 @@ int runProgram(const ProgramSetup& setup)
     QCoreApplication::setApplicationName(QStringLiteral("PLAM"));
     installFontSubstitutes();
     installRussianTranslations();
+    installGuideKey();
 
     if (const QString reason = StatementTrace::start(setup.traceFile); !reason.isEmpty())
         Messages::show(QStringLiteral("Не удается записать журнал запросов %1: %2.\nПрограмма работает без журнала.")
