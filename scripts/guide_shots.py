@@ -170,10 +170,16 @@ class Widget:
         self.acc = accessible
 
     def __repr__(self):
-        return f"<{self.role} {self.name!r}>"
+        try:
+            return f"<{self.role} {self.name!r}>"
+        except Exception:  # gone from the bus
+            return "<closed widget>"
 
     def __eq__(self, other):
-        return isinstance(other, Widget) and self.acc.path == other.acc.path
+        try:
+            return isinstance(other, Widget) and self.acc.path == other.acc.path
+        except Exception:
+            return False
 
     @property
     def role(self):
@@ -286,8 +292,9 @@ class Widget:
         wanted = names[index]
         if norm(self.name) == wanted:
             return
-        self.click()
-        wait(lambda: "expanded" in self.states, f"{self!r} to drop down")
+        if "expanded" not in self.states:  # the window may have dropped it down itself
+            self.click()
+            wait(lambda: "expanded" in self.states, f"{self!r} to drop down")
         item = items[index]
         x, y, w, h = item.rect
         lx, ly, lw, lh = [c for c in self.children() if c.role in ("list", "menu", "tree", "table")][0].rect
@@ -372,8 +379,8 @@ class Camera:
         command = ["import", "-window", "root"]
         if window is not None:
             x, y, w, h = window.rect
-            x, y = max(0, x - margin), max(0, y - margin - 24)  # the title bar the window manager draws
-            command += ["-crop", f"{w + 2 * margin}x{h + 2 * margin + 24}+{x}+{y}", "+repage"]
+            x, y = max(0, x - margin), max(0, y - margin - 21)  # the title bar the window manager draws
+            command += ["-crop", f"{w + 2 * margin}x{h + 2 * margin + 21}+{x}+{y}", "+repage"]
         elif rect is not None:
             x, y, w, h = rect
             command += ["-crop", f"{w}x{h}+{max(0, x)}+{max(0, y)}", "+repage"]
@@ -473,19 +480,10 @@ def focus_window(window):
     xdotool("mousemove", x + w // 2, y + 5)
 
 
-def popup(program, item):
-    """The menu item of a showing pop-up menu."""
-    def look():
-        for w in program.windows():
-            found = w.all("menu item", item)
-            if found:
-                return found[0]
-        return None
-    return wait(look, f"menu item {item!r}")
-
-
+# The lectures column as the demo university's column settings title it.
+LECTURES = "Лекции"
 FIXED_CHAIN = ["Семестр:", "Структурное подразделение:", "Дисциплина:", "Форма контроля:", "Список групп:"]
-ELECTIVE_CHAIN = ["Преподаватель:", "Форма обучения:", "Дисциплина:", "Форма контроля:", "Поток"]
+ELECTIVE_CHAIN = ["Полугодие:", "Преподаватель:", "Форма обучения:", "Дисциплина:", "Форма контроля:", "Поток"]
 FIXED_BUTTON = re.compile("^Нагрузка на дисциплины.*фиксированные")
 ELECTIVE_BUTTON = re.compile("^Нагрузка на дисциплины по выбору")
 
@@ -494,9 +492,9 @@ def open_fixed_load(walk, main, department=None, picture_chain=None):
     """Opens the fixed-discipline load window and chooses down to a group with load rows."""
     program = walk.program
     main.find("push button", FIXED_BUTTON).press()
-    window = program.window(re.compile("фиксированные предметы"))
+    window = main.find("frame", re.compile("фиксированные предметы"))
     if department:
-        walk.chain(window, ["Кафедра:"], {"Кафедра:": department})
+        walk.chain(window, ["Кафедра:", "Полугодие:"], {"Кафедра:": department})
     walk.chain(window, FIXED_CHAIN[:2])
     discipline = window.right_of("Дисциплина:")
     wait(lambda: entries(discipline), "the disciplines")
@@ -528,9 +526,6 @@ def fixed_load(walk, main):
     cell_of(grid, 0, "Лабораторные").click()
     camera.shoot("fixed-window")
 
-    label = window.find("label", "График заполнения:")
-    x, y, _, _ = label.rect
-    camera.shoot("period-dates", rect=(x - 10, y - 10, 420, 110))
     camera.shoot("period-status-open", rect=(0, 768 - 90, 700, 90))
 
     # A new row, then its delete button: a blank row goes without a question.
@@ -538,36 +533,38 @@ def fixed_load(walk, main):
     window.find("push button", "Добавить").press()
     wait(lambda: grid.rows() == rows + 1, "the new row")
     camera.shoot("fixed-row-added")
-    cell_of(grid, grid.rows() - 1, "Удалить запись").click()
+    blank = next(r for r in range(grid.rows()) if not norm(cell_of(grid, r, "ФИО").name))
+    cell_of(grid, blank, "Удалить запись").click()
     wait(lambda: grid.rows() == rows, "the blank row to go")
 
-    # The question before deleting a row, answered with Cancel.
-    cell_of(grid, 0, "Удалить запись").click()
+    # The question before deleting a row (the last: the first has grades), answered with Cancel.
+    cell_of(grid, grid.rows() - 1, "Удалить запись").click()
     walk.answer("Отмена", "fixed-delete")
 
     cell_of(grid, 0, "Лабораторные").click()
+    cell_of(grid, 1, "Лабораторные").click()  # a teacher with groups left to copy the row to
     window.find("push button", "Добавить группу").press()
     dialog = program.window("Добавить группу")
     camera.shoot("fixed-add-group", dialog)
     walk.close_dialog(dialog)
 
-    cell_of(grid, 0, "Лекционные").click(button=3)
-    item = popup(program, "Добавить группы/у в поток")
+    # Qt's pop-up menus do not show on the bus: their entries are taken with the keys.
+    cell_of(grid, 0, LECTURES).click(button=3)
     camera.shoot("fixed-stream-menu")
-    item.click()
+    xdotool("key", "Down", "Return")
     dialog = program.window("Добавить группы")
     camera.shoot("fixed-add-groups", dialog)
     walk.close_dialog(dialog)
 
-    cell_of(grid, 0, "Лекционные").click(button=3)
-    popup(program, "Изменить часы лекций потока").click()
+    cell_of(grid, 0, LECTURES).click(button=3)
+    time.sleep(0.5)
+    xdotool("key", "Down", "Down", "Return")
     dialog = program.window("Изменить лекционные часы")
     camera.shoot("fixed-lecture-hours", dialog)
     walk.close_dialog(dialog)
 
     # The grid's own menu and its find dialog.
     cell_of(grid, 0, "ФИО").click(button=3)
-    popup(program, "Экспорт в Excel…")
     camera.shoot("grid-export")
     xdotool("key", "Escape")
     cell_of(grid, 0, "ФИО").click()
@@ -583,11 +580,25 @@ def fixed_load(walk, main):
 def elective_load(walk, main):
     program, camera = walk.program, walk.camera
     main.find("push button", ELECTIVE_BUTTON).press()
-    window = program.window(re.compile("^Нагрузка на дисциплины по выбору"))
-    walk.chain(window, ELECTIVE_CHAIN)
+    window = main.find("frame", re.compile("^Нагрузка на дисциплины по выбору"))
+    walk.chain(window, ELECTIVE_CHAIN[:1])
+    teachers = window.right_of("Преподаватель:")
+    stream = window.right_of("Поток")
+    # The first teacher who has a stream of an elective.
+    for teacher in wait(lambda: entries(teachers), "the teachers"):
+        teachers.choose(teacher)
+        walk.chain(window, ELECTIVE_CHAIN[2:5])
+        try:
+            wait(lambda: entries(stream), "streams", 4)
+        except ShotError:
+            continue
+        walk.chain(window, ELECTIVE_CHAIN[5:])
+        break
     grid = walk.grid(window)
     wait(lambda: grid.rows() >= 1, "the stream's load row")
     camera.shoot("elective-window")
+    x, y, w, h = window.find("label", re.compile("График заполнения")).rect
+    camera.shoot("period-dates", rect=(x - 8, y - 10, 350, h + 20))
 
     window.find("push button", "Потоки").press()
     streams = program.window("Поток")
@@ -646,24 +657,18 @@ def reports(walk, main):
 
 
 def sign_in_pictures(walk):
+    # The sign-in as it opens, with the fields filled in.
+    window = walk.start()
+    walk.fill_sign_in(window, "zaved")
+    walk.camera.shoot("sign-in", window)
+    walk.stop()
+
     # A first sign-in with the issued password: the program demands a new one.
     window = walk.start()
     walk.fill_sign_in(window, "novichok")
     window.find("push button", "Вход").press()
     wait(lambda: window.all("label", re.compile("Вы должны поменять пароль")), "the demand to change the password")
     walk.camera.shoot("sign-in-must-change", window)
-    walk.stop()
-
-    # The sign-in as it opens, with the fields filled in, then with the change area opened.
-    window = walk.start()
-    walk.fill_sign_in(window, "zaved")
-    walk.camera.shoot("sign-in", window)
-    window.find("push button", "Дополнительно").press()
-    wait(lambda: window.all("label", "Новый пароль:"), "the password change area")
-    edits = window.all("password text")
-    for edit in edits[1:]:
-        edit.type("Nov0eSlovo")
-    walk.camera.shoot("sign-in-password", window)
     walk.stop()
 
 
