@@ -526,7 +526,7 @@ def fixed_load(walk, main):
     cell_of(grid, 0, "Лабораторные").click()
     camera.shoot("fixed-window")
 
-    camera.shoot("period-status-open", rect=(0, 768 - 90, 700, 90))
+    camera.shoot("period-status-open", rect=(0, 768 - 28, 520, 28))
 
     # A new row, then its delete button: a blank row goes without a question.
     rows = grid.rows()
@@ -691,7 +691,7 @@ def closed_period_pictures(walk):
     cell_of(grid, plan, "Лабораторные").click()
     window.find("push button", "Добавить группу").press()
     walk.answer("OK", "period-refused")
-    walk.camera.shoot("period-status-closed", rect=(0, 768 - 90, 700, 90))
+    walk.camera.shoot("period-status-closed", rect=(0, 768 - 28, 520, 28))
     walk.stop()
 
 
