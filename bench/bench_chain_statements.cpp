@@ -2,13 +2,13 @@
 // --scale), timed one by one against plain SQLite running what the engine runs for it
 // (prepare, bind, step, read every column), interleaved: the slowest must stay under 20 ms.
 // The load rows statement reads a group given 200 load rows.
+#include "bench_university.h"
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
 #include "data/sql.h"
 #include "plain_sqlite.h"
-#include "bench_university.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
