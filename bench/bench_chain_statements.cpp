@@ -2,12 +2,12 @@
 // --scale), timed one by one against plain SQLite running what the engine runs for it
 // (prepare, bind, step, read every column), interleaved: the slowest must stay under 20 ms.
 // The load rows statement reads a group given 200 load rows.
+#include "bench_university.h"
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/field.h"
 #include "data/sql.h"
-#include "demo_university.h"
 #include "plain_sqlite.h"
 
 #include <QCoreApplication>
@@ -38,17 +38,7 @@ int main(int argc, char** argv)
     const int scale = argc > 1 ? atoi(argv[1]) : 100;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    QElapsedTimer build;
-    build.start();
-    {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    }
-    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+    makeUniversity(path, scale);
 
     Connection c;
     c.setDataDirectory(dir.path());

@@ -16,13 +16,13 @@
 #include "data/field.h"
 #include "data/main_data_module.h"
 #include "data/user_context.h"
-#include "demo_university.h"
 #include "elective_load/elective_window.h"
 #include "elective_load/stream_window.h"
 #include "shell/main_window.h"
 #include "widgets/lookup_combo.h"
 
 #include "bench_support.h"
+#include "bench_university.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,6 +30,14 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -203,19 +211,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int scale = argc > 1 ? atoi(argv[1]) : 100;
     const int kRuns = argc > 2 ? atoi(argv[2]) : 41;
+    // Under callgrind (--instr-atstart=no), "--instructions" as the third argument counts each
+    // step's handler and its raw run of the last run in dumps of their own.
+    const bool instructions = argc > 3 && QByteArray(argv[3]) == "--instructions";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    QElapsedTimer build;
-    build.start();
-    {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    }
-    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+    makeUniversity(path, scale);
 
     // A stream of the current year and half-year in the department with the most streams.
     const auto owner = EmbeddedBackend::openAsOwner(path);
@@ -344,14 +345,23 @@ int main(int argc, char** argv)
                     windowBuilt.push_back(windowTimer.nsecsElapsed() / 1e6);
                 }),
         };
-        const auto replay = [&](const std::vector<RawEngine::Work>& work) {
+        bool count = false;
+        const auto replay = [&](const std::vector<RawEngine::Work>& work, const char* name) {
+            if (count)
+                CALLGRIND_ZERO_STATS;
             QElapsedTimer timer;
             timer.start();
             for (const RawEngine::Work& unit : work)
                 raw.run(unit);
-            return timer.nsecsElapsed() / 1e6;
+            const double ms = timer.nsecsElapsed() / 1e6;
+            if (count)
+                CALLGRIND_DUMP_STATS_AT(QByteArray(name + QByteArray(": raw")).constData());
+            return ms;
         };
         for (int run = 0; run < kRuns; ++run) {
+            count = instructions && run == kRuns - 1;
+            if (count)
+                CALLGRIND_START_INSTRUMENTATION;
             // Back to the start: the levels are cleared from the last one up.
             for (auto it = steps.rbegin(); it != steps.rend(); ++it)
                 it->reset();
@@ -360,14 +370,18 @@ int main(int argc, char** argv)
             for (Step& step : steps) {
                 const bool rawFirst = run % 2 == 1 && !step.work.empty();
                 if (rawFirst)
-                    step.raw.push_back(replay(step.work));
+                    step.raw.push_back(replay(step.work, step.name));
                 step.before();
                 sent.clear();
                 dropNs = 0;
                 QElapsedTimer timer;
+                if (count)
+                    CALLGRIND_ZERO_STATS;
                 timer.start();
                 step.action();
                 step.handler.push_back(timer.nsecsElapsed() / 1e6);
+                if (count)
+                    CALLGRIND_DUMP_STATS_AT(QByteArray(step.name + QByteArray(": handler")).constData());
                 step.dropDown.push_back(dropNs / 1e6);
                 closePopup();
                 // The event loop runs between two actions of a user (untimed): what the handler
@@ -379,7 +393,7 @@ int main(int argc, char** argv)
                         step.work.push_back(raw.prepare(statement));
                 }
                 if (!rawFirst)
-                    step.raw.push_back(replay(step.work));
+                    step.raw.push_back(replay(step.work, step.name));
             }
         }
         std::printf("credit load rows of the stream: %d; student-count rows: %d\n", DM2->ADOQ_PLAMkrdt->rowCount(),

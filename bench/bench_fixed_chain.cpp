@@ -16,13 +16,13 @@
 #include "data/main_data_module.h"
 #include "data/sql.h"
 #include "data/statement_trace.h"
-#include "demo_university.h"
 #include "fixed_load/load_window.h"
 #include "plain_sqlite.h"
 #include "shell/main_window.h"
 #include "widgets/lookup_combo.h"
 
 #include "bench_support.h"
+#include "bench_university.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -73,17 +73,7 @@ int main(int argc, char** argv)
     const bool instructions = argc > 3 && QByteArray(argv[3]) == "--instructions";
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    QElapsedTimer build;
-    build.start();
-    {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    }
-    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+    makeUniversity(path, scale);
 
     // The busiest department of the current year and half-year, and one of its curriculum lines
     // with a group, given 200 load rows.

@@ -110,7 +110,10 @@ int main(int argc, char** argv)
             "id_group INT, n_lk FLOAT, n_lb FLOAT, n_pr FLOAT, n_sem FLOAT, manual_kp FLOAT, irs FLOAT, "
             "plan_fakt INT, id_type_chasov INT, Vedomost BIT, ZEL_user NVARCHAR(20), ZEL_update DATETIME);"
             "CREATE TABLE t_fio (id_teacher INTEGER PRIMARY KEY, t_fio NVARCHAR(50));"
-            "CREATE INDEX PLAM_group ON PLAM (id_educ_sh, id_group); CREATE INDEX PLAM_teacher ON PLAM (id_teacher);"));
+            "CREATE INDEX PLAM_group ON PLAM (id_educ_sh, id_group); CREATE INDEX PLAM_teacher ON PLAM (id_teacher);"
+            // The benchmark's login reads both tables, as every personal login does.
+            "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'PLAM', 'SELECT'), "
+            "('public', 't_fio', 'SELECT');"));
         owner->transaction([&] {
             for (int i = 1; i <= 100000; ++i)
                 owner->executeWithParameters(

@@ -1074,6 +1074,10 @@ private Q_SLOTS:
         QTest::newRow("unknown word") << "NoSuchThing" << u("Could not find stored procedure 'NoSuchThing'.");
         QTest::newRow("SQLite's own table")
             << "SELECT * FROM sqlite_master" << u("Invalid object name 'sqlite_master'.");
+        QTest::newRow("SQLite's own table in any case")
+            << "select * from dbo.SQLite_Schema" << u("Invalid object name 'SQLite_Schema'.");
+        QTest::newRow("SQLite's pragma function")
+            << "SELECT * FROM Pragma_table_info('PLAM')" << u("Invalid object name 'Pragma_table_info'.");
         QTest::newRow("unknown table function")
             << "SELECT * FROM unknownfn(1)" << u("Invalid object name 'unknownfn'.");
     }

@@ -77,9 +77,34 @@ QString quoteString(QString value)
     return QLatin1Char('\'') + value.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
 }
 
+// Whether text is the ASCII word, regardless of the case of either, as SQLite compares names and
+// key words (only ASCII letters fold). Words of another length leave at the first comparison,
+// which matters here: nearly every word of a statement is tried against several key words.
+bool sameAsciiWord(QStringView text, std::string_view word)
+{
+    if (text.size() != qsizetype(word.size()))
+        return false;
+    const auto upper = [](char16_t c) {
+        return c >= 'a' && c <= 'z' ? char16_t(c - ('a' - 'A')) : c;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (upper(text[i].unicode()) != upper(char16_t(static_cast<unsigned char>(word[size_t(i)]))))
+            return false;
+    return true;
+}
+
+// The same for the start of text.
+bool startsWithAsciiWord(QStringView text, std::string_view word)
+{
+    return text.size() >= qsizetype(word.size()) && sameAsciiWord(text.first(qsizetype(word.size())), word);
+}
+
 bool isIdentifierChar(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$';
+    return c.isLetterOrNumber() || c.isMark();
 }
 
 // A fixed set of ASCII key words, looked up without regard to case and without allocating:
@@ -89,8 +114,10 @@ class WordSet
 public:
     WordSet(std::initializer_list<const char*> words)
     {
-        for (const char* word : words)
+        for (const char* word : words) {
             m_words.emplace_back(word);
+            m_lengthsByLetter[word[0] - 'A'] |= 1u << m_words.back().size();
+        }
         std::sort(m_words.begin(), m_words.end());
     }
     bool contains(QStringView word) const
@@ -98,6 +125,12 @@ public:
         char upper[32];
         const qsizetype size = word.size();
         if (size == 0 || size >= qsizetype(sizeof upper))
+            return false;
+        // Most words are names: no key word of the set starts with their letter and has their length.
+        char16_t first = word[0].unicode();
+        if (first >= 'a' && first <= 'z')
+            first = char16_t(first - ('a' - 'A'));
+        if (first < 'A' || first > 'Z' || !(m_lengthsByLetter[first - 'A'] & (1u << size)))
             return false;
         for (qsizetype i = 0; i < size; ++i) {
             const char16_t c = word[i].unicode();
@@ -113,6 +146,7 @@ public:
 
 private:
     std::vector<std::string> m_words;
+    quint32 m_lengthsByLetter[26] = {}; // bit n: a word of n letters starts with that letter
 };
 
 // T-SQL statements that start a second statement when they appear inside one.
@@ -306,10 +340,7 @@ private:
     const Token& sig(int s) const { return m_tokens[m_sig[s]]; }
     int tokenIndex(int s) const { return m_sig[s]; }
     bool isType(int s, Type type) const { return s >= 0 && s < m_end && sig(s).type == type; }
-    bool isWord(int s, const char* upper) const
-    {
-        return isType(s, Type::Word) && sig(s).text.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
-    }
+    bool isWord(int s, const char* upper) const { return isType(s, Type::Word) && sameAsciiWord(sig(s).text, upper); }
     bool isOperator(int s, const char* op) const
     {
         return isType(s, Type::Operator) && sig(s).text == QLatin1String(op);
@@ -395,7 +426,7 @@ private:
 
         const auto partIs = [&](int index, const char* word) {
             const int part = chain.parts[index];
-            return part == -1 || nameValue(part).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+            return part == -1 || sameAsciiWord(nameValue(part), word);
         };
         const int n = int(chain.parts.size());
         if (n >= 3 && partIs(1, "dbo")) {
@@ -468,7 +499,8 @@ private:
         Translation translation;
         translation.kind = Translation::Kind::Procedure;
         translation.call.name = chain.name.toString();
-        QSet<QString> named;
+        // The names given so far (views into the statement): a call names a few parameters.
+        QVarLengthArray<QStringView, 16> named;
         int p = chain.last + 1;
         while (p < m_end) {
             TsqlAdapter::Argument argument;
@@ -476,10 +508,12 @@ private:
                 const Token& variable = sig(p);
                 if (variable.text.startsWith(QLatin1String("@@")))
                     syntaxError(variable);
-                argument.name = variable.text.mid(1).toString();
-                if (named.contains(argument.name.toLower()))
-                    fail(QStringLiteral("Parameter '%1' was supplied multiple times.").arg(clip(variable.text)));
-                named.insert(argument.name.toLower());
+                const QStringView name = variable.text.mid(1);
+                for (const QStringView given : named)
+                    if (given.compare(name, Qt::CaseInsensitive) == 0)
+                        fail(QStringLiteral("Parameter '%1' was supplied multiple times.").arg(clip(variable.text)));
+                named.append(name);
+                argument.name = name.toString();
                 p += 2;
             } else if (!named.isEmpty()) {
                 fail(QStringLiteral("Must pass parameter number %1 and subsequent parameters as '@name = value'. "
@@ -845,8 +879,8 @@ private:
     int word(int s)
     {
         const QStringView w = sig(s).text;
-        const auto is = [w](const char* upper) {
-            return w.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
+        const auto is = [w](std::string_view upper) {
+            return sameAsciiWord(w, upper);
         };
         if (is("SELECT"))
             return select(s);
@@ -1006,8 +1040,7 @@ private:
             if (part < 0 || !isName(part))
                 continue;
             const QStringView value = nameValue(part);
-            if (value.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive) ||
-                value.startsWith(QLatin1String("pragma_"), Qt::CaseInsensitive))
+            if (startsWithAsciiWord(value, "sqlite_") || startsWithAsciiWord(value, "pragma_"))
                 fail(QStringLiteral("Invalid object name '%1'.").arg(clip(value)));
         }
         stripChain(chain);
@@ -1015,12 +1048,12 @@ private:
         const bool single = chain.parts.size() - chain.kept == 1;
         const bool builtinName = single && isType(chain.last, Type::Word);
         if (!isType(after, Type::LeftParen)) {
-            if (builtinName && chain.name.compare(QLatin1String("ISNULL"), Qt::CaseInsensitive) == 0)
+            if (builtinName && sameAsciiWord(chain.name, "ISNULL"))
                 syntaxError(sig(chain.last));
             return after;
         }
-        const auto builtinIs = [&](const char* upper) {
-            return builtinName && chain.name.compare(QLatin1String(upper), Qt::CaseInsensitive) == 0;
+        const auto builtinIs = [&](std::string_view upper) {
+            return builtinName && sameAsciiWord(chain.name, upper);
         };
         if (isTablePosition(chain.first))
             return tableFunction(chain, after);

@@ -2,6 +2,8 @@
 
 #include "data/database_error.h"
 
+#include <string_view>
+
 namespace {
 
 using Type = TsqlToken::Type;
@@ -36,16 +38,26 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 bool isWordStart(QChar c)
 {
-    return c == QLatin1Char('_') || c.isLetter();
+    // ASCII at once, without the Unicode tables: most statement text is ASCII.
+    if (c.unicode() < 128)
+        return isAsciiLetter(c.unicode()) || c == QLatin1Char('_');
+    return c.isLetter();
 }
 
 // Characters T-SQL allows after the first one of a regular identifier.
 bool isWordPart(QChar c)
 {
-    return c.isLetterOrNumber() || c.isMark() || c == QLatin1Char('_') || c == QLatin1Char('@') ||
-           c == QLatin1Char('#') || c == QLatin1Char('$');
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return isAsciiLetter(u) || (u >= '0' && u <= '9') || u == '_' || u == '@' || u == '#' || u == '$';
+    return c.isLetterOrNumber() || c.isMark();
 }
 
 class Scanner
@@ -253,25 +265,30 @@ private:
         push(Type::Number, start, i);
     }
 
+    // Whether two is one of the character pairs listed one after another in pairs.
+    static bool isPair(QStringView two, std::string_view pairs)
+    {
+        if (two.size() != 2)
+            return false;
+        for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+            if (two[0] == QLatin1Char(pairs[i]) && two[1] == QLatin1Char(pairs[i + 1]))
+                return true;
+        return false;
+    }
+
     void op(qsizetype start)
     {
         const QStringView two = QStringView(m_text).mid(start, qMin<qsizetype>(2, m_text.size() - start));
-        static const QStringList valid = {QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("!<"),
-                                          QStringLiteral("!>"), QStringLiteral("<="), QStringLiteral(">=")};
-        // Operators of SQLite or of T-SQL assignments that a query must not carry.
-        static const QStringList invalid = {QStringLiteral("=="), QStringLiteral("||"), QStringLiteral("<<"),
-                                            QStringLiteral(">>"), QStringLiteral("->"), QStringLiteral("+="),
-                                            QStringLiteral("-="), QStringLiteral("*="), QStringLiteral("/="),
-                                            QStringLiteral("%="), QStringLiteral("&="), QStringLiteral("|="),
-                                            QStringLiteral("^=")};
-        if (valid.contains(two)) {
+        // <> != !< !> <= >=
+        if (isPair(two, "<>!=!<!><=>=")) {
             push(Type::Operator, start, start + 2);
             return;
         }
-        if (invalid.contains(two))
+        // Operators of SQLite or of T-SQL assignments that a query must not carry.
+        if (isPair(two, "==||<<>>->+=-=*=/=%=&=|=^="))
             syntaxError(two);
-        static const QString single = QStringLiteral("=<>+-*/%&|^~");
-        if (single.contains(m_text.at(start))) {
+        const char16_t c = m_text.at(start).unicode();
+        if (c < 128 && std::string_view("=<>+-*/%&|^~").find(char(c)) != std::string_view::npos) {
             push(Type::Operator, start, start + 1);
             return;
         }

@@ -1,0 +1,42 @@
+#pragma once
+
+// The benchmark university: a copy of a database made beforehand with
+// `plam-db init DIR --demo --scale N` when PLAM_BENCH_UNIVERSITY names its folder (or its
+// ZEL.db), so that repeated runs skip building it; otherwise built here at the given scale.
+// Either way the benchmark's own login "bench" is added.
+#include "data/embedded/embedded_backend.h"
+#include "data/embedded/embedded_database.h"
+#include "demo_university.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+
+inline void makeUniversity(const QString& path, int scale)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QString source = qEnvironmentVariable("PLAM_BENCH_UNIVERSITY");
+    if (!source.isEmpty() && QFileInfo(source).isDir())
+        source += QFileInfo::exists(source + QStringLiteral("/Data/ZEL.db")) ? QStringLiteral("/Data/ZEL.db")
+                                                                             : QStringLiteral("/ZEL.db");
+    if (!source.isEmpty()) {
+        if (!QFile::copy(source, path))
+            qFatal("cannot copy the university %s", qPrintable(source));
+        if (QFileInfo::exists(source + QStringLiteral("-wal")))
+            QFile::copy(source + QStringLiteral("-wal"), path + QStringLiteral("-wal"));
+        auto owner = EmbeddedBackend::openAsOwner(path);
+        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
+        std::printf("university copied from %s (made at scale %d, it is said)\n", qPrintable(source), scale);
+        return;
+    }
+    auto owner = EmbeddedDatabase::create(path);
+    DemoOptions options;
+    options.scale = scale;
+    options.password = QStringLiteral("bench");
+    fillDemoUniversity(*owner, options);
+    EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
+    std::printf("university of scale %d built in %.1f s\n", scale, timer.elapsed() / 1000.0);
+}
