@@ -12,6 +12,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class Query;
+class TeacherTotalLabel;
 
 // The elective load window (Form10): a chain of eight lookup combos narrowing the choice from
 // department down to one stream of one teacher's elective discipline, the filling period, the
@@ -65,10 +66,11 @@ public:
 
     // --- Grid and commands ---
     DataGrid* DBGridEh1 = nullptr;
-    QPushButton* RzBitBtn1 = nullptr; // "Обновить"
-    QPushButton* RzBitBtn4 = nullptr; // "Сохранить данные"
-    QPushButton* RzBitBtn3 = nullptr; // "Закрыть"
-    QPushButton* RzBitBtn6 = nullptr; // "Потоки"
+    QPushButton* RzBitBtn1 = nullptr;          // "Обновить"
+    QPushButton* RzBitBtn4 = nullptr;          // "Сохранить данные"
+    QPushButton* RzBitBtn3 = nullptr;          // "Закрыть"
+    QPushButton* RzBitBtn6 = nullptr;          // "Потоки"
+    TeacherTotalLabel* TeacherTotal = nullptr; // the chosen teacher's hours of the year
 
     // --- Window events ---
     void FormCreate();

@@ -15,6 +15,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TeacherTotalLabel;
 
 // The fixed-discipline load window (Form1): a chain of eight lookup combos narrowing the
 // choice from department down to one student group, the labels the chain fills, and the
@@ -58,8 +59,9 @@ public:
     QPushButton* RzBitBtn6 = nullptr; // "Добавить группу"
     DataGrid* DBGridEh1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction* N2 = nullptr; // "Добавить группы/у в поток"
-    QAction* N1 = nullptr; // "Изменить часы лекций потока"
+    QAction* N2 = nullptr;                     // "Добавить группы/у в поток"
+    QAction* N1 = nullptr;                     // "Изменить часы лекций потока"
+    TeacherTotalLabel* TeacherTotal = nullptr; // the current row's teacher's hours of the year
 
     // --- Window events ---
     void FormCreate();
