@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <vector>
@@ -161,7 +163,12 @@ int main(int argc, char** argv)
                 combo->setKeyValue(text(line, column).toInt());
             closePopup();
         }
-        QCoreApplication::processEvents();
+        {
+            QEventLoop loop;
+            QObject::connect(form.TeacherTotal, &TeacherTotalLabel::updated, &loop, &QEventLoop::quit);
+            QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         Query* rows = DM->ADOQ_PLAM;
         if (!rows->isOpen() || rows->isEmpty()) {
             std::printf("the group's rows did not open\n");
@@ -175,6 +182,7 @@ int main(int argc, char** argv)
         std::vector<double> choosing, raw;
         qsizetype statements = 0;
         Field teacherField = rows->fieldByName(QStringLiteral("id_teacher"));
+        rows->edit();
         for (int run = 0; run < kRuns; ++run) {
             for (int i = 0; i < busiest.size(); ++i) {
                 // Another teacher than the row holds, so every choice changes it.
@@ -189,8 +197,10 @@ int main(int argc, char** argv)
                 sent.clear();
                 QElapsedTimer t;
                 t.start();
+                QEventLoop loop;
+                QObject::connect(form.TeacherTotal, &TeacherTotalLabel::updated, &loop, &QEventLoop::quit);
                 teacherField.setAsInteger(teacher.toLongLong());
-                QCoreApplication::processEvents();
+                loop.exec();
                 choosing.push_back(t.nsecsElapsed() / 1e6);
                 statements += sent.size();
                 if (sent != QStringList{TDM::teacherYearTotalStatement(y.toLongLong(), teacher.toLongLong())}) {

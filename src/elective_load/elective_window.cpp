@@ -400,13 +400,7 @@ void TForm10::buildGrid()
         [](qint64 year, qint64 teacher) { return DM->teacherYearTotal(year, teacher); }, this);
     for (LookupCombo* combo : {DBLookupComboboxEh2, DBLookupComboboxEh8})
         connect(combo, &LookupCombo::keyValueChanged, TeacherTotal, &TeacherTotalLabel::teacherMayHaveChanged);
-    // A row posted (back to browsing) or deleted.
-    Query* rows = DM2->ADOQ_PLAMkrdt;
-    connect(rows, &Query::stateChanged, TeacherTotal, [this](Query::State state) {
-        if (state == Query::State::Browse)
-            TeacherTotal->refresh();
-    });
-    connect(rows, &Query::rowRemoved, TeacherTotal, &TeacherTotalLabel::refresh);
+    TeacherTotal->followSaves(DM2->ADOQ_PLAMkrdt);
 }
 
 // --- Window events ---------------------------------------------------------------------------

@@ -366,20 +366,8 @@ void TForm1::buildGrid()
                                               rows->fieldByName(QStringLiteral("tfio")).asDisplayText()};
         },
         [](qint64 year, qint64 teacher) { return DM->teacherYearTotal(year, teacher); }, this);
-    Query* rows = DM->ADOQ_PLAM;
-    const int teacherField = rows->fieldIndex(QStringLiteral("id_teacher"));
-    connect(rows, &Query::currentRowChanged, TeacherTotal, &TeacherTotalLabel::teacherMayHaveChanged);
-    connect(rows, &Query::valueChanged, TeacherTotal, [this, teacherField](int, int field) {
-        if (field == teacherField)
-            TeacherTotal->teacherMayHaveChanged();
-    });
-    // A row posted (back to browsing) or deleted, or the rows read anew.
-    connect(rows, &Query::stateChanged, TeacherTotal, [this](Query::State state) {
-        if (state == Query::State::Browse)
-            TeacherTotal->refresh();
-    });
-    for (auto signal : {&Query::rowRemoved, &Query::opened, &Query::closed})
-        connect(rows, signal, TeacherTotal, &TeacherTotalLabel::refresh);
+    TeacherTotal->followCurrentRow(DM->ADOQ_PLAM, QStringLiteral("id_teacher"));
+    TeacherTotal->followSaves(DM->ADOQ_PLAM);
 }
 
 int TForm1::columnOfField(const QString& fieldName) const

@@ -1,8 +1,13 @@
 #include "widgets/teacher_total_label.h"
 
 #include "data/field.h"
+#include "data/query.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
+#include <QThread>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -29,12 +34,47 @@ void TeacherTotalLabel::refresh()
     schedule(true);
 }
 
+void TeacherTotalLabel::followSaves(Query* rows)
+{
+    connect(rows, &Query::stateChanged, this, [this, previous = rows->state()](Query::State state) mutable {
+        if (state == Query::State::Browse && (previous == Query::State::Edit || previous == Query::State::Insert))
+            refresh();
+        previous = state;
+    });
+    connect(rows, &Query::rowRemoved, this, &TeacherTotalLabel::refresh);
+}
+
+void TeacherTotalLabel::followCurrentRow(Query* rows, const QString& teacherField)
+{
+    connect(rows, &Query::currentRowChanged, this, &TeacherTotalLabel::teacherMayHaveChanged);
+    connect(rows, &Query::valueChanged, this, [this, rows, teacherField](int, int field) {
+        if (field == rows->fieldIndex(teacherField))
+            teacherMayHaveChanged();
+    });
+    connect(rows, &Query::opened, this, &TeacherTotalLabel::refresh);
+    connect(rows, &Query::closed, this, &TeacherTotalLabel::refresh);
+}
+
 void TeacherTotalLabel::schedule(bool force)
 {
     m_force = m_force || force;
     if (m_scheduled)
         return;
     m_scheduled = true;
+    // The loop running the action that asked (a handler runs inside the main loop, level 1).
+    m_loopLevel = std::max(1, thread()->loopLevel());
+    connect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+            &TeacherTotalLabel::whenIdle, Qt::UniqueConnection);
+}
+
+void TeacherTotalLabel::whenIdle()
+{
+    // A message box or dialog of the action waits in a loop of its own: not yet.
+    if (thread()->loopLevel() > m_loopLevel)
+        return;
+    disconnect(QAbstractEventDispatcher::instance(thread()), &QAbstractEventDispatcher::aboutToBlock, this,
+               &TeacherTotalLabel::whenIdle);
+    // Read as an event of its own, so that a failure shows the error box like any other.
     QMetaObject::invokeMethod(this, &TeacherTotalLabel::check, Qt::QueuedConnection);
 }
 
@@ -48,19 +88,23 @@ void TeacherTotalLabel::check()
         m_shownYear = QVariant();
         m_shownTeacher = QVariant();
         display(QString(), false);
+        Q_EMIT updated();
         return;
     }
     const qint64 year = subject.year.toLongLong();
     const qint64 teacher = subject.teacher.toLongLong();
     if (!force && !m_shownTeacher.isNull() && m_shownYear.toLongLong() == year &&
-        m_shownTeacher.toLongLong() == teacher)
+        m_shownTeacher.toLongLong() == teacher) {
+        Q_EMIT updated();
         return;
+    }
     // Taken as shown before reading: a failed read is reported once, not again on every move.
     m_shownYear = year;
     m_shownTeacher = teacher;
     display(QString(), false);
     const TeacherYearTotal total = m_reader(year, teacher);
     display(describe(subject.name, total), total.excess() > 0.0);
+    Q_EMIT updated();
 }
 
 void TeacherTotalLabel::display(const QString& text, bool exceeds)

@@ -8,13 +8,16 @@
 
 #include <functional>
 
+class Query;
+
 // The line beside a load grid with a teacher's hours of the academic year against the hours of
 // the teacher's position: black within them, red with the excess above them, a plain sentence
 // when the teacher has no position that year, empty while no teacher is chosen.
 //
-// The line is read after the user action that changed the teacher or saved hours has finished
-// (at the event loop), never inside it: the action's own statements stay as they are, and any
-// number of changes within one action come to at most one read.
+// The line is read after the user action that changed the teacher or saved hours has finished,
+// when the event loop that ran it waits for the next event, never inside it (not in a message
+// box or dialog the action opens, nor where it processes pending events): the action's own
+// statements stay as they are, and any number of changes within one action come to one read.
 class TeacherTotalLabel : public QLabel
 {
     Q_OBJECT
@@ -37,6 +40,13 @@ public:
     // The hours may have changed (rows saved, deleted or read anew): the line is read again.
     void refresh();
 
+    // Reads again after a row of these rows is posted or deleted (and after an edit is
+    // cancelled, which may take back a teacher).
+    void followSaves(Query* rows);
+    // The teacher is the current row's: follows the current row, the teacher column's changes
+    // and the rows' opening (read anew: other windows may have written) and closing.
+    void followCurrentRow(Query* rows, const QString& teacherField);
+
     bool exceeds() const { return m_exceeds; }
 
     // The text of the line for a teacher's total.
@@ -44,8 +54,13 @@ public:
     // Hours with the decimal comma, to hundredths, without trailing zeros: "812,5".
     static QString hoursText(double hours);
 
+Q_SIGNALS:
+    // The line was brought up to date (read or emptied).
+    void updated();
+
 private:
     void schedule(bool force);
+    void whenIdle();
     void check();
     void display(const QString& text, bool exceeds);
 
@@ -54,6 +69,7 @@ private:
     QVariant m_shownYear;
     QVariant m_shownTeacher;
     bool m_scheduled = false;
+    int m_loopLevel = 1; // of the event loop whose waiting runs the read
     bool m_force = false;
     bool m_exceeds = false;
     QColor m_normalColour;

@@ -167,6 +167,14 @@ INSERT INTO PLAM_pps (id_a_year, id_kafedra, id_teacher, id_plam_doljnost, id_f_
         ChainWalk::closePopup();
     }
 
+    // Lets the event loop wait once, as it does between two user actions: the line reads then.
+    static void betweenActions()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
 private Q_SLOTS:
     void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
@@ -251,7 +259,7 @@ private Q_SLOTS:
         const int row = teacher - 1;
         QCOMPARE(rows()->value(row, rows()->fieldIndex(QStringLiteral("id_teacher"))).toInt(), teacher);
         rows()->setCurrentRow(row);
-        QCoreApplication::processEvents();
+        betweenActions();
         QCOMPARE(line()->text(), text);
         QCOMPARE(line()->exceeds(), red);
         QCOMPARE(line()->palette().color(QPalette::WindowText) == QColor(0xc0, 0x00, 0x00), red);
@@ -261,7 +269,7 @@ private Q_SLOTS:
     void readOnceAfterTheTeacherChanges()
     {
         openWindow();
-        QCoreApplication::processEvents();
+        betweenActions();
         QCOMPARE(totalReads(), 0);
         QVERIFY(line()->text().isEmpty());
 
@@ -269,7 +277,10 @@ private Q_SLOTS:
         ChainWalk::walk(m_form, QStringLiteral("5=1,6=100,7=1000"));
         const QStringList chain = m_env->log->texts;
         QCOMPARE(totalReads(), 0);
+        // Pending events processed within an action (as the add-group dialog does) read nothing.
         QCoreApplication::processEvents();
+        QCOMPARE(m_env->log->texts, chain);
+        betweenActions();
         QCOMPARE(m_env->log->texts, chain + QStringList{TDM::teacherYearTotalStatement(1, 1)});
         QVERIFY(line()->text().startsWith(QStringLiteral("Иванов И.И. за учебный год: ")));
 
@@ -284,7 +295,7 @@ private Q_SLOTS:
             m_env->log->clear();
             rows()->setCurrentRow(move.row);
             rows()->setCurrentRow(move.row);
-            QCoreApplication::processEvents();
+            betweenActions();
             QCOMPARE(totalReads(), move.reads);
             QCOMPARE(line()->text().isEmpty(), move.empty);
         }
@@ -292,8 +303,9 @@ private Q_SLOTS:
         // Choosing a teacher in a row reads that teacher's total once.
         m_env->log->clear();
         rows()->setCurrentRow(2);
+        rows()->edit();
         rows()->fieldByName(QStringLiteral("id_teacher")).setAsInteger(3);
-        QCoreApplication::processEvents();
+        betweenActions();
         QCOMPARE(m_env->log->texts, QStringList{TDM::teacherYearTotalStatement(1, 3)});
         QVERIFY(line()->text().startsWith(QStringLiteral("Сидоров О. за учебный год: 0 ч; должность")));
     }
@@ -303,7 +315,7 @@ private Q_SLOTS:
     {
         openWindow();
         ChainWalk::walk(m_form, QStringLiteral("5=1,6=100,7=1000"));
-        QCoreApplication::processEvents();
+        betweenActions();
         const QString before = line()->text();
         m_env->log->clear();
 
@@ -311,7 +323,7 @@ private Q_SLOTS:
         const int lectures = m_form->columnOfField(QStringLiteral("n_lb"));
         for (const char* typed : {"1", "10", "100"}) {
             QVERIFY(model->setData(model->index(0, lectures), QString::fromLatin1(typed)));
-            QCoreApplication::processEvents();
+            betweenActions();
         }
         QCOMPARE(m_env->log->texts, QStringList());
         QCOMPARE(line()->text(), before);
@@ -319,7 +331,7 @@ private Q_SLOTS:
         m_form->RzBitBtn7Click();
         QCOMPARE(m_env->log->texts.size(), 1); // the row's update alone
         QVERIFY(m_env->log->texts.first().startsWith(QStringLiteral("UPDATE")));
-        QCoreApplication::processEvents();
+        betweenActions();
         QCOMPARE(m_env->log->texts.size(), 2);
         QCOMPARE(m_env->log->texts.last(), TDM::teacherYearTotalStatement(1, 1));
         // Teacher 1's rows of the fixture: 61,5 and 54 hours of plan, now 100 more.
