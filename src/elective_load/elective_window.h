@@ -66,11 +66,12 @@ public:
 
     // --- Grid and commands ---
     DataGrid* DBGridEh1 = nullptr;
-    QPushButton* RzBitBtn1 = nullptr;          // "Обновить"
-    QPushButton* RzBitBtn4 = nullptr;          // "Сохранить данные"
-    QPushButton* RzBitBtn3 = nullptr;          // "Закрыть"
-    QPushButton* RzBitBtn6 = nullptr;          // "Потоки"
-    TeacherTotalLabel* TeacherTotal = nullptr; // the chosen teacher's hours of the year
+    QPushButton* RzBitBtn1 = nullptr; // "Обновить"
+    QPushButton* RzBitBtn4 = nullptr; // "Сохранить данные"
+    QPushButton* RzBitBtn3 = nullptr; // "Закрыть"
+    QPushButton* RzBitBtn6 = nullptr; // "Потоки"
+    // The line under the grid: the chosen teacher's hours of the year.
+    TeacherTotalLabel* TeacherTotal = nullptr;
 
     // --- Window events ---
     void FormCreate();

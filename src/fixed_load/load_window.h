@@ -59,9 +59,10 @@ public:
     QPushButton* RzBitBtn6 = nullptr; // "Добавить группу"
     DataGrid* DBGridEh1 = nullptr;
     QMenu* PopupMenu1 = nullptr;
-    QAction* N2 = nullptr;                     // "Добавить группы/у в поток"
-    QAction* N1 = nullptr;                     // "Изменить часы лекций потока"
-    TeacherTotalLabel* TeacherTotal = nullptr; // the current row's teacher's hours of the year
+    QAction* N2 = nullptr; // "Добавить группы/у в поток"
+    QAction* N1 = nullptr; // "Изменить часы лекций потока"
+    // The line under the grid: the current row's teacher's hours of the year.
+    TeacherTotalLabel* TeacherTotal = nullptr;
 
     // --- Window events ---
     void FormCreate();
