@@ -179,7 +179,7 @@ int main(int argc, char** argv)
 
         QStringList sent;
         QObject::connect(DM->ADOCon, &Connection::statementSent, [&](const QString& t) { sent << t; });
-        std::vector<double> choosing, raw;
+        std::vector<double> choosing, raw, withPainting, gridPaint;
         qsizetype statements = 0;
         Field teacherField = rows->fieldByName(QStringLiteral("id_teacher"));
         rows->edit();
@@ -195,13 +195,24 @@ int main(int argc, char** argv)
                 if (rawFirst)
                     raw.push_back(plain.run(work));
                 sent.clear();
-                QElapsedTimer t;
-                t.start();
                 QEventLoop loop;
                 QObject::connect(form.TeacherTotal, &TeacherTotalLabel::updated, &loop, &QEventLoop::quit);
+                // The choice (the row's teacher set), the grid's repainting (untimed, as for every
+                // handler), then the line read when the event loop waits.
+                QElapsedTimer t, all;
+                all.start();
+                t.start();
                 teacherField.setAsInteger(teacher.toLongLong());
+                const double set = t.nsecsElapsed() / 1e6;
+                const double beforePaint = all.nsecsElapsed() / 1e6;
+                QCoreApplication::processEvents();
+                const double paint = all.nsecsElapsed() / 1e6 - beforePaint;
+                t.restart();
                 loop.exec();
-                choosing.push_back(t.nsecsElapsed() / 1e6);
+                choosing.push_back(set + t.nsecsElapsed() / 1e6);
+                QCoreApplication::processEvents();
+                withPainting.push_back(all.nsecsElapsed() / 1e6);
+                gridPaint.push_back(paint);
                 statements += sent.size();
                 if (sent != QStringList{TDM::teacherYearTotalStatement(y.toLongLong(), teacher.toLongLong())}) {
                     std::printf("unexpected statements: %s\n", qPrintable(sent.join(QStringLiteral(" | "))));
@@ -211,11 +222,14 @@ int main(int argc, char** argv)
                     raw.push_back(plain.run(work));
             }
         }
-        const double c = median(choosing), p = median(raw);
+        const double c = median(choosing), p = median(raw), a = median(withPainting);
         std::printf("choosing a teacher in the grid, %lld choices: %.3f ms  plain %.3f ms  ratio %.2f  target <= 1.25 "
                     "(%.2f statements a choice)\n",
                     static_cast<long long>(choosing.size()), c, p, p > 0 ? c / p : 0.0,
                     double(statements) / double(choosing.size()));
+        std::printf("  with the window's repainting and layout: %.3f ms (ratio %.2f), of it the grid's repainting "
+                    "after the choice %.3f ms\n",
+                    a, p > 0 ? a / p : 0.0, median(gridPaint));
         rows->cancel();
         form.FormClose();
     }

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <exception>
 
 #include <cmath>
 
@@ -101,7 +102,17 @@ void TeacherTotalLabel::check()
     // Taken as shown before reading: a failed read is reported once, not again on every move.
     m_shownYear = year;
     m_shownTeacher = teacher;
-    display(QString(), false);
+    // A read that fails leaves the line empty rather than showing the teacher before.
+    struct EmptyOnFailure
+    {
+        TeacherTotalLabel* line;
+        int exceptions = std::uncaught_exceptions();
+        ~EmptyOnFailure()
+        {
+            if (std::uncaught_exceptions() > exceptions)
+                line->display(QString(), false);
+        }
+    } emptyOnFailure{this};
     const TeacherYearTotal total = m_reader(year, teacher);
     display(describe(subject.name, total), total.excess() > 0.0);
     Q_EMIT updated();
@@ -109,15 +120,20 @@ void TeacherTotalLabel::check()
 
 void TeacherTotalLabel::display(const QString& text, bool exceeds)
 {
-    m_exceeds = exceeds;
-    QPalette colours = palette();
-    colours.setColor(QPalette::WindowText, exceeds ? QColor(0xc0, 0x00, 0x00) : m_normalColour);
-    setPalette(colours);
-    QFont bold = font();
-    bold.setBold(exceeds);
-    setFont(bold);
-    setText(text);
-    setToolTip(text);
+    // Colour and weight change only with the state: each change restyles and lays out again.
+    if (exceeds != m_exceeds) {
+        m_exceeds = exceeds;
+        QPalette colours = palette();
+        colours.setColor(QPalette::WindowText, exceeds ? QColor(0xc0, 0x00, 0x00) : m_normalColour);
+        setPalette(colours);
+        QFont bold = font();
+        bold.setBold(exceeds);
+        setFont(bold);
+    }
+    if (text != this->text()) {
+        setText(text);
+        setToolTip(text);
+    }
 }
 
 QString TeacherTotalLabel::hoursText(double hours)
