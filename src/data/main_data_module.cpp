@@ -117,6 +117,69 @@ double TDM::totalHours(Query& dataset)
     return sumOfHours(dataset, hourFieldPositions(dataset));
 }
 
+QString TDM::teacherYearTotalStatement(qint64 year, qint64 teacher)
+{
+    // Plain SQL that SQL Server runs as well: one row of scalar subqueries. Fixed-discipline
+    // rows belong to the year through their curriculum line, elective and additional rows
+    // carry it. No department narrows anything: a teacher's load in every department counts.
+    // A row without a plan/fact mark counts as plan. The staff rows of a teacher repeat the
+    // position per structural unit and form of education (and a teacher may have one in
+    // several departments), so the largest position hours among them are the teacher's.
+    const auto hours = [](const QString& alias) {
+        QStringList terms;
+        for (const QString& field : hourFields())
+            terms << QStringLiteral("COALESCE(") + alias + QLatin1Char('.') + field + QStringLiteral(", 0)");
+        return terms.join(QStringLiteral(" + "));
+    };
+    const QString y = Sql::id(year);
+    const QString t = Sql::id(teacher);
+    const auto plan = [](const QString& alias) {
+        return QStringLiteral(" AND COALESCE(") + alias + QStringLiteral(".plan_fakt, 0) = 0)");
+    };
+    const auto fact = [](const QString& alias) {
+        return QStringLiteral(" AND ") + alias + QStringLiteral(".plan_fakt = 1)");
+    };
+    const QString p = QStringLiteral("p");
+    const QString k = QStringLiteral("k");
+    const QString d = QStringLiteral("d");
+    const QString fixed = QStringLiteral("(SELECT COALESCE(SUM(") + hours(p) +
+                          QStringLiteral("), 0) FROM PLAM p INNER JOIN educ_sh e ON e.id_educ_sh = p.id_educ_sh "
+                                         "WHERE p.id_teacher = ") +
+                          t + QStringLiteral(" AND e.id_a_year = ") + y;
+    const QString elective = QStringLiteral("(SELECT COALESCE(SUM(") + hours(k) +
+                             QStringLiteral("), 0) FROM PLAMkrdt k WHERE k.id_a_year = ") + y +
+                             QStringLiteral(" AND k.id_teacher = ") + t;
+    const QString additional = QStringLiteral("(SELECT COALESCE(SUM(d.hour), 0) FROM PLAMDop d WHERE d.id_a_year = ") +
+                               y + QStringLiteral(" AND d.id_teacher = ") + t;
+    return QStringLiteral("SELECT ") + fixed + plan(p) + QStringLiteral(" AS fixed_plan, ") + fixed + fact(p) +
+           QStringLiteral(" AS fixed_fact, ") + elective + plan(k) + QStringLiteral(" AS elective_plan, ") + elective +
+           fact(k) + QStringLiteral(" AS elective_fact, ") + additional + plan(d) +
+           QStringLiteral(" AS additional_plan, ") + additional + fact(d) + QStringLiteral(" AS additional_fact, ") +
+           QStringLiteral("(SELECT MAX(j.chasy) FROM PLAM_pps s INNER JOIN PLAM_doljnost j ON j.id_plam_doljnost = "
+                          "s.id_plam_doljnost WHERE s.id_a_year = ") +
+           y + QStringLiteral(" AND s.id_teacher = ") + t + QStringLiteral(") AS position_hours");
+}
+
+TeacherYearTotal TDM::teacherYearTotal(qint64 year, qint64 teacher)
+{
+    Query* q = ADOQ_teacher_total;
+    q->reopen(teacherYearTotalStatement(year, teacher));
+    const auto hours = [q](const char* column) {
+        return q->fieldByName(QString::fromLatin1(column)).asFloat();
+    };
+    TeacherYearTotal total;
+    total.fixedPlan = hours("fixed_plan");
+    total.fixedFact = hours("fixed_fact");
+    total.electivePlan = hours("elective_plan");
+    total.electiveFact = hours("elective_fact");
+    total.additionalPlan = hours("additional_plan");
+    total.additionalFact = hours("additional_fact");
+    const Field position = q->fieldByName(QStringLiteral("position_hours"));
+    if (!position.isNull())
+        total.positionHours = position.asFloat();
+    return total;
+}
+
 TDM::TDM(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("DM"));
@@ -202,6 +265,7 @@ TDM::TDM(QObject* parent) : QObject(parent)
     ADOQ_bk->addField(QStringLiteral("name"), FieldType::WideString, 20);
 
     ADOQ_grafic = query("ADOQ_grafic");
+    ADOQ_teacher_total = query("ADOQ_teacher_total");
 
     ADOQ_PLAM = query("ADOQ_PLAM");
     ADOQ_PLAM->setSqlLines({QStringLiteral("SELECT *"), QStringLiteral("FROM   PLAM")});

@@ -2,6 +2,7 @@
 
 #include "data/connection.h"
 #include "data/query.h"
+#include "data/teacher_year_total.h"
 
 #include <QObject>
 #include <QVariant>
@@ -45,10 +46,16 @@ public:
     Query* ADOQ_plam_elements_full;
     Query* ADOQ_bk;
     Query* ADOQ_grafic;
+    Query* ADOQ_teacher_total;
 
     void ADOQ_PLAMAfterInsert(Query& dataset);
     void ADOQ_PLAMBeforePost(Query& dataset);
     void ADOQ_PLAMCalcFields(Query& dataset);
+
+    // The teacher's hours of the academic year in all departments and the hours of the
+    // teacher's position that year: one statement on ADOQ_teacher_total.
+    TeacherYearTotal teacherYearTotal(qint64 year, qint64 teacher);
+    static QString teacherYearTotalStatement(qint64 year, qint64 teacher);
 
     // The 29 kinds of teaching work, in the order the row total adds them.
     static const QStringList& hourFields();

@@ -13,6 +13,7 @@
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
+#include "widgets/teacher_total_label.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -300,6 +301,7 @@ void TForm10::buildWindow()
     layout->setSpacing(4);
     layout->addLayout(top);
     layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(TeacherTotal);
     layout->addLayout(commands);
 
     m_chain.add(DBLookupComboboxEh1, this, &TForm10::DBLookupComboboxEh1Change);
@@ -387,6 +389,18 @@ void TForm10::buildGrid()
     DBGridEh1->setKeyDownHook([this](QKeyEvent* event) { return DBGridEh1KeyDown(event); });
     connect(DBGridEh1, &DataGrid::cellClicked, this, [this] { DBGridEh1CellClick(); });
     connect(DBGridEh1, &DataGrid::buttonClicked, this, [this] { DBGridEh1Columns28EditButtons0Click(); });
+
+    // The chosen teacher's hours of the year: read again when the teacher or the year changes
+    // and when credit load rows are saved or deleted.
+    TeacherTotal = new TeacherTotalLabel(
+        [this] {
+            return TeacherTotalLabel::Subject{DBLookupComboboxEh2->keyValue(), DBLookupComboboxEh8->keyValue(),
+                                              DBLookupComboboxEh8->text()};
+        },
+        [](qint64 year, qint64 teacher) { return DM->teacherYearTotal(year, teacher); }, this);
+    for (LookupCombo* combo : {DBLookupComboboxEh2, DBLookupComboboxEh8})
+        connect(combo, &LookupCombo::keyValueChanged, TeacherTotal, &TeacherTotalLabel::teacherMayHaveChanged);
+    TeacherTotal->followSaves(DM2->ADOQ_PLAMkrdt);
 }
 
 // --- Window events ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 class Query;
+class TeacherTotalLabel;
 
 // The elective load window (Form10): a chain of eight lookup combos narrowing the choice from
 // department down to one stream of one teacher's elective discipline, the filling period, the
@@ -69,6 +70,8 @@ public:
     QPushButton* RzBitBtn4 = nullptr; // "Сохранить данные"
     QPushButton* RzBitBtn3 = nullptr; // "Закрыть"
     QPushButton* RzBitBtn6 = nullptr; // "Потоки"
+    // The line under the grid: the chosen teacher's hours of the year.
+    TeacherTotalLabel* TeacherTotal = nullptr;
 
     // --- Window events ---
     void FormCreate();

@@ -14,6 +14,7 @@
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
 #include "widgets/messages.h"
+#include "widgets/teacher_total_label.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -260,6 +261,7 @@ void TForm1::buildWindow()
     layout->addLayout(top);
     layout->addLayout(commands);
     layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(TeacherTotal);
 
     // The chain in its order; the keys the data module's load-row handlers need are pushed to it
     // before any handler runs.
@@ -351,6 +353,21 @@ void TForm1::buildGrid()
     connect(N1, &QAction::triggered, this, &TForm1::N1Click);
     // The stream commands on the lectures column; elsewhere the grid's own menu (export).
     DBGridEh1->setContextMenuHook([this](const QPoint& position) { return showStreamMenu(position); });
+
+    // The current row's teacher's hours of the year: read again when the row's teacher changes
+    // and when rows are saved, deleted or read anew.
+    TeacherTotal = new TeacherTotalLabel(
+        [this] {
+            Query* rows = DM->ADOQ_PLAM;
+            if (!rows->isOpen() || rows->isEmpty())
+                return TeacherTotalLabel::Subject();
+            return TeacherTotalLabel::Subject{DBLookupComboboxEh2->keyValue(),
+                                              rows->fieldByName(QStringLiteral("id_teacher")).value(),
+                                              rows->fieldByName(QStringLiteral("tfio")).asDisplayText()};
+        },
+        [](qint64 year, qint64 teacher) { return DM->teacherYearTotal(year, teacher); }, this);
+    TeacherTotal->followCurrentRow(DM->ADOQ_PLAM, QStringLiteral("id_teacher"));
+    TeacherTotal->followSaves(DM->ADOQ_PLAM);
 }
 
 int TForm1::columnOfField(const QString& fieldName) const
@@ -711,6 +728,7 @@ void TForm1::RzBitBtn6Click()
         return;
     TForm9 dialog(this);
     dialog.exec();
+    TeacherTotal->refresh();
 }
 
 bool TForm1::readyForRowsDialog()
@@ -752,6 +770,7 @@ void TForm1::N2Click()
         return;
     TForm5 dialog(this);
     dialog.exec();
+    TeacherTotal->refresh();
 }
 
 void TForm1::N1Click()

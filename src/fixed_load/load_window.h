@@ -15,6 +15,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
+class TeacherTotalLabel;
 
 // The fixed-discipline load window (Form1): a chain of eight lookup combos narrowing the
 // choice from department down to one student group, the labels the chain fills, and the
@@ -60,6 +61,8 @@ public:
     QMenu* PopupMenu1 = nullptr;
     QAction* N2 = nullptr; // "Добавить группы/у в поток"
     QAction* N1 = nullptr; // "Изменить часы лекций потока"
+    // The line under the grid: the current row's teacher's hours of the year.
+    TeacherTotalLabel* TeacherTotal = nullptr;
 
     // --- Window events ---
     void FormCreate();

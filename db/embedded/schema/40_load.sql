@@ -150,6 +150,8 @@ CREATE TABLE PLAMDop (
 );
 CREATE INDEX ix_plamdop_context ON PLAMDop (id_a_year, id_ws, id_kassa, id_kafedra);
 CREATE INDEX ix_plamdop_kafedra ON PLAMDop (id_kafedra, id_a_year);
+-- A teacher's rows of a year in every department (the teacher's year total).
+CREATE INDEX ix_plamdop_teacher ON PLAMDop (id_teacher, id_a_year);
 
 -- Positions a teacher can hold.
 CREATE TABLE PLAM_doljnost (
@@ -172,6 +174,7 @@ CREATE TABLE PLAM_pps (
 );
 CREATE UNIQUE INDEX ux_plam_pps ON PLAM_pps (id_a_year, id_kafedra, id_teacher, id_kassa, id_f_educ);
 CREATE INDEX ix_plam_pps_kafedra_teacher ON PLAM_pps (id_kafedra, id_teacher);
+CREATE INDEX ix_plam_pps_teacher ON PLAM_pps (id_teacher, id_a_year);
 
 -- Filling period of a department for a year and half-year.
 CREATE TABLE plamPermiss (
