@@ -197,11 +197,16 @@ INSERT INTO plamPermiss (id_a_year, id_ws, id_kafedra) VALUES (1, 1, 10), (1, 1,
     // An explicit key of the largest value would leave no key for any later row.
     void identityKeysStayTheEngines()
     {
-        QVERIFY(
-            !errorOf([&] {
-                 m_personal->execute(QStringLiteral(
-                     "INSERT INTO PLAMDop (id_plam_dop, id_a_year, id_kafedra) VALUES (9223372036854775807, 1, 10)"));
-             }).isEmpty());
+        // Any explicit key is refused, -1 and 0 included (an omitted key reads -1 before the insert).
+        for (const char* key : {"9223372036854775807", "-1", "0"})
+            QVERIFY2(
+                errorOf([&] {
+                    m_personal->execute(
+                        QStringLiteral("INSERT INTO PLAMDop (id_plam_dop, id_a_year, id_kafedra) VALUES (%1, 1, 10)")
+                            .arg(QLatin1String(key)));
+                }).startsWith(QLatin1String("Cannot insert explicit value for identity column in table 'PLAMDop'")),
+                key);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM PLAMDop WHERE id_plam_dop < 1")), 0);
         m_personal->execute(QStringLiteral("INSERT INTO PLAMDop (id_a_year, id_kafedra, hour) VALUES (1, 10, 2)"));
         const qint64 key = scalar(QStringLiteral("SELECT MAX(id_plam_dop) FROM PLAMDop"));
         QVERIFY(key > 0 && key < 100);

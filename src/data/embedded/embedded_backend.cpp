@@ -866,13 +866,17 @@ void EmbeddedBackend::createRowChecks()
                 .arg(conditions.join(QLatin1String(" OR ")));
         };
         const QString on = QStringLiteral(" ON main.") + bracketed(realName);
-        QString insert, update, remove;
+        QString insert, inserted, update, remove;
         if (!identity.isEmpty()) {
-            insert += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 <> -1;\n")
-                          .arg(quoted(QStringLiteral("Cannot insert explicit value for identity column in table '%1' "
-                                                     "when IDENTITY_INSERT is set to OFF.")
-                                          .arg(realName)),
-                               bracketed(identity));
+            // Before the insert an omitted key reads -1; after it, a key the engine gave is
+            // positive. So an explicit key is refused before, and an explicit -1 (or 0) after.
+            const QString explicitKey = quoted(QStringLiteral("Cannot insert explicit value for identity column in "
+                                                              "table '%1' when IDENTITY_INSERT is set to OFF.")
+                                                   .arg(realName));
+            insert +=
+                QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 <> -1;\n").arg(explicitKey, bracketed(identity));
+            inserted +=
+                QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 < 1;\n").arg(explicitKey, bracketed(identity));
             update += QStringLiteral("SELECT raise_error(%1) WHERE NEW.%2 IS NOT OLD.%2;\n")
                           .arg(quoted(QStringLiteral("Cannot update identity column '%1'.").arg(identity)),
                                bracketed(identity));
@@ -889,13 +893,14 @@ void EmbeddedBackend::createRowChecks()
         QString script;
         const auto trigger = [&](const char* event, const QString& body) {
             if (!body.isEmpty())
-                script += QStringLiteral("CREATE TEMP TRIGGER plam_check_%1 BEFORE %2%3 BEGIN\n%4END;\n")
+                script += QStringLiteral("CREATE TEMP TRIGGER plam_check_%1 %2%3 BEGIN\n%4END;\n")
                               .arg(++number)
                               .arg(QLatin1String(event), on, body);
         };
-        trigger("INSERT", insert);
-        trigger("UPDATE", update);
-        trigger("DELETE", remove);
+        trigger("BEFORE INSERT", insert);
+        trigger("AFTER INSERT", inserted);
+        trigger("BEFORE UPDATE", update);
+        trigger("BEFORE DELETE", remove);
         char* error = nullptr;
         if (!script.isEmpty() &&
             sqlite3_exec(m_db, script.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
