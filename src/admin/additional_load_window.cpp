@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
+#include "frame/labels.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -21,15 +22,6 @@ namespace {
 
 const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
                                                "подтверждения отмена будет не возможна. Продолжить удаление? ");
-
-LookupCombo* listCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(16);
-    return combo;
-}
 
 } // namespace
 
@@ -66,10 +58,10 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
     ADOQ_PLAMDop->setAfterInsert([this](Query& rows) { ADOQ_PLAMDopAfterInsert(rows); });
     ADOQ_PLAMDop->setBeforePost([this](Query& rows) { ADOQ_PLAMDopBeforePost(rows); });
 
-    DBLookupComboboxEh2 = listCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh3 = listCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
-    DBLookupComboboxEh1 = listCombo("DBLookupComboboxEh1", ADOQ_kassa, "id_kassa", "name", this);
-    DBLookupComboboxEh4 = listCombo("DBLookupComboboxEh4", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 16, this);
+    DBLookupComboboxEh3 = namedLookupCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", 16, this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", ADOQ_kassa, "id_kassa", "name", 16, this);
+    DBLookupComboboxEh4 = namedLookupCombo("DBLookupComboboxEh4", DM->ADOQ_Kafedra, "id_kafedra", "f1", 16, this);
 
     const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
         auto* b = new QPushButton(style()->standardIcon(icon), text, this);
@@ -107,18 +99,13 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
 
     auto* choice = new QGridLayout;
     choice->setHorizontalSpacing(6);
-    const auto caption = [this](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-    choice->addWidget(caption(QStringLiteral("Учебный год:")), 0, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Учебный год:"), this), 0, 0);
     choice->addWidget(DBLookupComboboxEh2, 0, 1);
-    choice->addWidget(caption(QStringLiteral("Полугодие:")), 0, 2);
+    choice->addWidget(captionLabel(QStringLiteral("Полугодие:"), this), 0, 2);
     choice->addWidget(DBLookupComboboxEh3, 0, 3);
-    choice->addWidget(caption(QStringLiteral("Структурное подразделение:")), 1, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Структурное подразделение:"), this), 1, 0);
     choice->addWidget(DBLookupComboboxEh1, 1, 1, 1, 3);
-    choice->addWidget(caption(QStringLiteral("Кафедра:")), 2, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Кафедра:"), this), 2, 0);
     choice->addWidget(DBLookupComboboxEh4, 2, 1, 1, 3);
     choice->setColumnStretch(1, 1);
     choice->setColumnStretch(3, 1);
