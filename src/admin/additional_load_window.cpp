@@ -4,7 +4,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -17,13 +17,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
-
-} // namespace
 
 TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QString(), parent)
 {
@@ -63,18 +56,10 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
     DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", ADOQ_kassa, "id_kassa", "name", 16, this);
     DBLookupComboboxEh4 = namedLookupCombo("DBLookupComboboxEh4", DM->ADOQ_Kafedra, "id_kafedra", "f1", 16, this);
 
-    const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder);
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton);
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("Удалить"), QStyle::SP_DialogDiscardButton);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
+    RzBitBtn1 = commandButton("RzBitBtn1", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder, this);
+    RzBitBtn3 = commandButton("RzBitBtn3", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton, this);
+    RzBitBtn2 = commandButton("RzBitBtn2", QStringLiteral("Удалить"), QStyle::SP_DialogDiscardButton, this);
+    RzBitBtn4 = commandButton("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
     QPalette maroon = RzBitBtn2->palette();
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     RzBitBtn2->setPalette(maroon);
@@ -93,8 +78,10 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
     DBGridEh1->setKeyDownHook([this](QKeyEvent* event) { return DBGridEh1KeyDown(event); });
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn3, RzBitBtn2, RzBitBtn4})
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn3, RzBitBtn2, RzBitBtn4}) {
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     buttons->addStretch();
 
     auto* choice = new QGridLayout;
@@ -224,7 +211,7 @@ void TForm19::RzBitBtn2Click()
         return;
     finishCellEditing(false);
     const QString teacher = rows->fieldByName(QStringLiteral("teacher")).asString();
-    if (Messages::confirmDelete(kDeleteQuestion + teacher) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(teacher) != Messages::Ok)
         return;
     rows->remove();
     Messages::information(QStringLiteral("Удалено"));

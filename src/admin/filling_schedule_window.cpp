@@ -6,7 +6,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/date_edit.h"
 #include "widgets/grid_view.h"

@@ -3,7 +3,7 @@
 #include "data/main_data_module.h"
 #include "data/query.h"
 #include "data/user_context.h"
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"

@@ -9,7 +9,7 @@
 #include "data/sql.h"
 #include "data/user_context.h"
 #include "elective_load/stream_window.h"
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -26,9 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
 
 struct HourColumn
 {
@@ -138,15 +135,7 @@ void TForm10::buildWindow()
         combo->setPalette(palette);
     }
 
-    const auto button = [this, &labels](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFont(labels);
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        return b;
-    };
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("Потоки"), QStyle::SP_FileDialogListView);
+    RzBitBtn6 = commandButton("RzBitBtn6", QStringLiteral("Потоки"), QStyle::SP_FileDialogListView, labels, this);
 
     auto* chain = new QGridLayout;
     chain->setHorizontalSpacing(6);
@@ -236,9 +225,10 @@ void TForm10::buildWindow()
     buildGrid();
 
     // The command bar along the bottom.
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Сохранить данные"), QStyle::SP_DialogSaveButton);
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("Закрыть"), QStyle::SP_DialogCloseButton);
+    RzBitBtn1 = commandButton("RzBitBtn1", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, labels, this);
+    RzBitBtn4 =
+        commandButton("RzBitBtn4", QStringLiteral("Сохранить данные"), QStyle::SP_DialogSaveButton, labels, this);
+    RzBitBtn3 = commandButton("RzBitBtn3", QStringLiteral("Закрыть"), QStyle::SP_DialogCloseButton, labels, this);
     RzBitBtn3->setStyleSheet(QStringLiteral("QPushButton { color: #800000; border: 1px solid #d00000; "
                                             "border-radius: 3px; padding: 3px 12px; }"));
     auto* commands = new QHBoxLayout;
@@ -674,7 +664,7 @@ void TForm10::DBGridEh1Columns28EditButtons0Click()
                          QStringLiteral(" студентов."));
         return;
     }
-    if (Messages::confirmDelete(kDeleteQuestion + DBLookupComboboxEh8->text()) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(DBLookupComboboxEh8->text()) != Messages::Ok)
         return;
 
     finishCellEditing(false);

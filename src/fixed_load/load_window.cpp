@@ -9,7 +9,7 @@
 #include "fixed_load/add_group_dialog.h"
 #include "fixed_load/add_groups_to_stream_dialog.h"
 #include "fixed_load/stream_lecture_hours_dialog.h"
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/error_box.h"
 #include "widgets/grid_view.h"
@@ -30,9 +30,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
 
 struct HourColumn
 {
@@ -189,17 +186,10 @@ void TForm1::buildWindow()
                             QStringLiteral("СРС"), QStringLiteral("Всего")},
                            {RzLabel14, RzLabel20, RzLabel16, RzLabel17, RzLabel18}, this);
 
-    const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        return b;
-    };
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder);
-    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("Добавить группу"), QStyle::SP_FileDialogListView);
+    RzBitBtn2 = commandButton("RzBitBtn2", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder, this);
+    RzBitBtn7 = commandButton("RzBitBtn7", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton, this);
+    RzBitBtn4 = commandButton("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
+    RzBitBtn6 = commandButton("RzBitBtn6", QStringLiteral("Добавить группу"), QStyle::SP_FileDialogListView, this);
     auto* commands = new QHBoxLayout;
     commands->addWidget(hours);
     commands->addSpacing(12);
@@ -591,7 +581,7 @@ void TForm1::DBGridEh1DeleteButtonClick()
             rows->remove();
             return;
         }
-        if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+        if (Messages::confirmDeleteRecord(rowText(QStringLiteral("tfio"))) != Messages::Ok)
             return;
         rows->remove();
         Messages::information(QStringLiteral("Удалено"));
@@ -609,7 +599,7 @@ void TForm1::DBGridEh1DeleteButtonClick()
         Messages::refuse(QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
         return;
     }
-    if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(rowText(QStringLiteral("tfio"))) != Messages::Ok)
         return;
     rows->remove();
     Messages::information(QStringLiteral("Удалено"));

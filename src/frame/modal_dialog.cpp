@@ -1,6 +1,6 @@
 #include "frame/modal_dialog.h"
 
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,8 +1,9 @@
-#include "frame/labels.h"
+#include "frame/form_parts.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
@@ -54,4 +55,21 @@ QGroupBox* valueBox(const QString& title, const QStringList& headings, const QLi
 QGroupBox* valueBox(const QString& title, const QStringList& headings, const QList<QLabel*>& values, QWidget* parent)
 {
     return valueBox(title, headings, values, {}, parent);
+}
+
+QPushButton* commandButton(const char* name, const QString& text, QStyle::StandardPixmap icon, QWidget* parent)
+{
+    auto* button = new QPushButton(parent->style()->standardIcon(icon), text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setMinimumHeight(30);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QPushButton* commandButton(const char* name, const QString& text, QStyle::StandardPixmap icon, const QFont& font,
+                           QWidget* parent)
+{
+    QPushButton* button = commandButton(name, text, icon, parent);
+    button->setFont(font);
+    return button;
 }
