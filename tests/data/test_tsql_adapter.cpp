@@ -103,7 +103,7 @@ QString describe(const TsqlAdapter::ProcedureCall& call)
 
 QString errorOf(const QString& statement, const TsqlAdapter::Context& ctx = context())
 {
-    return errorOf([&] { TsqlAdapter::translate(statement, ctx); });
+    return ::errorOf([&] { TsqlAdapter::translate(statement, ctx); });
 }
 
 QString textOf(sqlite3_value* value)
