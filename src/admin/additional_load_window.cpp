@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -16,22 +17,6 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
-
-namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
-
-LookupCombo* listCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(16);
-    return combo;
-}
-
-} // namespace
 
 TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QString(), parent)
 {
@@ -66,23 +51,15 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
     ADOQ_PLAMDop->setAfterInsert([this](Query& rows) { ADOQ_PLAMDopAfterInsert(rows); });
     ADOQ_PLAMDop->setBeforePost([this](Query& rows) { ADOQ_PLAMDopBeforePost(rows); });
 
-    DBLookupComboboxEh2 = listCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh3 = listCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
-    DBLookupComboboxEh1 = listCombo("DBLookupComboboxEh1", ADOQ_kassa, "id_kassa", "name", this);
-    DBLookupComboboxEh4 = listCombo("DBLookupComboboxEh4", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 16, this);
+    DBLookupComboboxEh3 = namedLookupCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", 16, this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", ADOQ_kassa, "id_kassa", "name", 16, this);
+    DBLookupComboboxEh4 = namedLookupCombo("DBLookupComboboxEh4", DM->ADOQ_Kafedra, "id_kafedra", "f1", 16, this);
 
-    const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
-        return b;
-    };
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder);
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton);
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("Удалить"), QStyle::SP_DialogDiscardButton);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
+    RzBitBtn1 = commandButton("RzBitBtn1", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder, this);
+    RzBitBtn3 = commandButton("RzBitBtn3", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton, this);
+    RzBitBtn2 = commandButton("RzBitBtn2", QStringLiteral("Удалить"), QStyle::SP_DialogDiscardButton, this);
+    RzBitBtn4 = commandButton("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
     QPalette maroon = RzBitBtn2->palette();
     maroon.setColor(QPalette::ButtonText, QColor(128, 0, 0));
     RzBitBtn2->setPalette(maroon);
@@ -101,24 +78,21 @@ TForm19::TForm19(QWidget* parent) : ModalDialog(QStringLiteral("Form19"), QStrin
     DBGridEh1->setKeyDownHook([this](QKeyEvent* event) { return DBGridEh1KeyDown(event); });
 
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {RzBitBtn1, RzBitBtn3, RzBitBtn2, RzBitBtn4})
+    for (QPushButton* b : {RzBitBtn1, RzBitBtn3, RzBitBtn2, RzBitBtn4}) {
+        b->setAutoDefault(false);
         buttons->addWidget(b);
+    }
     buttons->addStretch();
 
     auto* choice = new QGridLayout;
     choice->setHorizontalSpacing(6);
-    const auto caption = [this](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-    choice->addWidget(caption(QStringLiteral("Учебный год:")), 0, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Учебный год:"), this), 0, 0);
     choice->addWidget(DBLookupComboboxEh2, 0, 1);
-    choice->addWidget(caption(QStringLiteral("Полугодие:")), 0, 2);
+    choice->addWidget(captionLabel(QStringLiteral("Полугодие:"), this), 0, 2);
     choice->addWidget(DBLookupComboboxEh3, 0, 3);
-    choice->addWidget(caption(QStringLiteral("Структурное подразделение:")), 1, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Структурное подразделение:"), this), 1, 0);
     choice->addWidget(DBLookupComboboxEh1, 1, 1, 1, 3);
-    choice->addWidget(caption(QStringLiteral("Кафедра:")), 2, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Кафедра:"), this), 2, 0);
     choice->addWidget(DBLookupComboboxEh4, 2, 1, 1, 3);
     choice->setColumnStretch(1, 1);
     choice->setColumnStretch(3, 1);
@@ -237,7 +211,7 @@ void TForm19::RzBitBtn2Click()
         return;
     finishCellEditing(false);
     const QString teacher = rows->fieldByName(QStringLiteral("teacher")).asString();
-    if (Messages::confirmDelete(kDeleteQuestion + teacher) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(teacher) != Messages::Ok)
         return;
     rows->remove();
     Messages::information(QStringLiteral("Удалено"));

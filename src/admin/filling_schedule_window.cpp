@@ -6,6 +6,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/user_context.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/date_edit.h"
 #include "widgets/grid_view.h"
@@ -23,28 +24,12 @@
 
 namespace {
 
-LookupCombo* listCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(16);
-    return combo;
-}
-
 DateEdit* dateEditor(const char* name, QWidget* parent)
 {
     auto* editor = new DateEdit(parent);
     editor->setObjectName(QString::fromLatin1(name));
     editor->setAlignment(Qt::AlignCenter);
     return editor;
-}
-
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
 }
 
 } // namespace
@@ -76,8 +61,8 @@ TForm21::TForm21(QWidget* parent) : ModalDialog(QStringLiteral("Form21"), QStrin
     ADOQ_plamPermiss->setBeforePost([this](Query& rows) { ADOQ_plamPermissBeforePost(rows); });
     ADOQ_plamPermiss->setAfterPost([this](Query& rows) { ADOQ_plamPermissAfterPost(rows); });
 
-    DBLookupComboboxEh2 = listCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh3 = listCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 16, this);
+    DBLookupComboboxEh3 = namedLookupCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", 16, this);
     RzDateTimeEdit1 = dateEditor("RzDateTimeEdit1", this);
     RzDateTimeEdit2 = dateEditor("RzDateTimeEdit2", this);
 
@@ -101,13 +86,13 @@ TForm21::TForm21(QWidget* parent) : ModalDialog(QStringLiteral("Form21"), QStrin
 
     auto* choice = new QGridLayout;
     choice->setHorizontalSpacing(6);
-    choice->addWidget(caption(QStringLiteral("Учебный год:"), this), 0, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Учебный год:"), this), 0, 0);
     choice->addWidget(DBLookupComboboxEh2, 0, 1);
-    choice->addWidget(caption(QStringLiteral("Полугодие:"), this), 1, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Полугодие:"), this), 1, 0);
     choice->addWidget(DBLookupComboboxEh3, 1, 1);
-    choice->addWidget(caption(QStringLiteral("Начало:"), this), 0, 2);
+    choice->addWidget(captionLabel(QStringLiteral("Начало:"), this), 0, 2);
     choice->addWidget(RzDateTimeEdit1, 0, 3);
-    choice->addWidget(caption(QStringLiteral("Конец:"), this), 1, 2);
+    choice->addWidget(captionLabel(QStringLiteral("Конец:"), this), 1, 2);
     choice->addWidget(RzDateTimeEdit2, 1, 3);
     choice->addWidget(RzBitBtn2, 0, 4, 2, 1, Qt::AlignVCenter);
     choice->addWidget(RzBitBtn1, 0, 5);

@@ -3,6 +3,7 @@
 #include "data/main_data_module.h"
 #include "data/query.h"
 #include "data/user_context.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -19,15 +20,6 @@
 namespace {
 
 const QColor kReadOnlyBackground(0xEE, 0xEE, 0xEE);
-
-LookupCombo* listCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(20);
-    return combo;
-}
 
 } // namespace
 
@@ -62,8 +54,8 @@ TForm18::TForm18(QWidget* parent) : ModalDialog(QStringLiteral("Form18"), QStrin
                                   QStringLiteral("id_plam_doljnost"), ADOQ_PLAM_doljnost,
                                   QStringLiteral("id_plam_doljnost"), QStringLiteral("n_doljnost"));
 
-    DBLookupComboboxEh2 = listCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh1 = listCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 20, this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", 20, this);
 
     RzBitBtn1 =
         new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Сохранить данные"), this);
@@ -96,14 +88,9 @@ TForm18::TForm18(QWidget* parent) : ModalDialog(QStringLiteral("Form18"), QStrin
 
     auto* choice = new QGridLayout;
     choice->setHorizontalSpacing(6);
-    const auto caption = [this](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-    choice->addWidget(caption(QStringLiteral("Учебный год:")), 0, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Учебный год:"), this), 0, 0);
     choice->addWidget(DBLookupComboboxEh2, 0, 1);
-    choice->addWidget(caption(QStringLiteral("Кафедра:")), 1, 0);
+    choice->addWidget(captionLabel(QStringLiteral("Кафедра:"), this), 1, 0);
     choice->addWidget(DBLookupComboboxEh1, 1, 1, 1, 2);
     choice->addWidget(RzBitBtn1, 0, 3, 2, 1, Qt::AlignVCenter);
     choice->setColumnStretch(2, 1);

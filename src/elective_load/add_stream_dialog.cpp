@@ -28,11 +28,8 @@ TForm13::TForm13(TForm12& streams, QWidget* parent)
     RzNumericEdit1->setReadOnly(true);
     RzNumericEdit1->setAlignment(Qt::AlignCenter);
     RzNumericEdit1->setMaximumWidth(90);
-    DBLookupComboboxEh1 = new LookupCombo(this);
-    DBLookupComboboxEh1->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
-    DBLookupComboboxEh1->setList(DM2->ADOQ_GetVidZaniatiyFromEducSH, QStringLiteral("id_vid_zaniatiy"),
-                                 QStringLiteral("name_vid_zaniatiy"));
-    DBLookupComboboxEh1->setMinimumContentsLength(30);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM2->ADOQ_GetVidZaniatiyFromEducSH, "id_vid_zaniatiy",
+                                           "name_vid_zaniatiy", 30, this);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMinimumWidth(360);

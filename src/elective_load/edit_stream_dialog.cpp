@@ -23,11 +23,8 @@ TForm14::TForm14(TForm12& streams, QWidget* parent)
     RzNumericEdit1->setReadOnly(true);
     RzNumericEdit1->setAlignment(Qt::AlignCenter);
     RzNumericEdit1->setMaximumWidth(90);
-    DBLookupComboboxEh1 = new LookupCombo(this);
-    DBLookupComboboxEh1->setObjectName(QStringLiteral("DBLookupComboboxEh1"));
-    DBLookupComboboxEh1->setList(DM2->ADOQ_GetVidZaniatiyFromEducSH, QStringLiteral("id_vid_zaniatiy"),
-                                 QStringLiteral("name_vid_zaniatiy"));
-    DBLookupComboboxEh1->setMinimumContentsLength(30);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM2->ADOQ_GetVidZaniatiyFromEducSH, "id_vid_zaniatiy",
+                                           "name_vid_zaniatiy", 30, this);
     DBEditEh1 = new QLineEdit(this);
     DBEditEh1->setObjectName(QStringLiteral("DBEditEh1"));
     DBEditEh1->setMinimumWidth(360);

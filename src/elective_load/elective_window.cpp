@@ -9,6 +9,7 @@
 #include "data/sql.h"
 #include "data/user_context.h"
 #include "elective_load/stream_window.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/grid_view.h"
 #include "widgets/lookup_combo.h"
@@ -26,9 +27,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
 
 struct HourColumn
 {
@@ -80,49 +78,6 @@ QFont captionFont(const QWidget* widget)
     return font;
 }
 
-QLabel* valueLabel(const char* name, QWidget* parent)
-{
-    auto* label = new QLabel(QStringLiteral("0"), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(34);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-LookupCombo* chainCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(14);
-    return combo;
-}
-
-// A panel of value labels under their headings.
-QGroupBox* valueBox(const QString& title, const QStringList& headings, const QList<QLabel*>& values,
-                    const QList<QColor>& colors, QWidget* parent)
-{
-    auto* box = new QGroupBox(title, parent);
-    auto* layout = new QGridLayout(box);
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->setVerticalSpacing(1);
-    for (int i = 0; i < headings.size(); ++i) {
-        auto* heading = new QLabel(headings[i], box);
-        heading->setAlignment(Qt::AlignCenter);
-        if (i < colors.size() && colors[i].isValid()) {
-            QPalette palette = heading->palette();
-            palette.setColor(QPalette::WindowText, colors[i]);
-            heading->setPalette(palette);
-        }
-        layout->addWidget(heading, 0, i);
-        layout->addWidget(values[i], 1, i);
-    }
-    return box;
-}
-
 } // namespace
 
 QPointer<TForm10> Form10;
@@ -159,25 +114,21 @@ TForm10::~TForm10()
 void TForm10::buildWindow()
 {
     const QFont labels = captionFont(this);
-    const auto caption = [this, &labels](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setFont(labels);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
 
-    DBLookupComboboxEh1 = chainCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
-    DBLookupComboboxEh2 = chainCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh3 = chainCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
-    DBLookupComboboxEh8 = chainCombo("DBLookupComboboxEh8", ADOQ_GetTFIO_with_pps, "id_teacher", "t_fio", this);
-    DBLookupComboboxEh4 = chainCombo("DBLookupComboboxEh4", ADOQ_PLAM_f_educ, "id_f_educ", "p108", this);
-    DBLookupComboboxEh6 = chainCombo("DBLookupComboboxEh6", ADOQ_PLAM_discipline, "id", "Discipline", this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", 14, this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 14, this);
+    DBLookupComboboxEh3 = namedLookupCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", 14, this);
+    DBLookupComboboxEh8 =
+        namedLookupCombo("DBLookupComboboxEh8", ADOQ_GetTFIO_with_pps, "id_teacher", "t_fio", 14, this);
+    DBLookupComboboxEh4 = namedLookupCombo("DBLookupComboboxEh4", ADOQ_PLAM_f_educ, "id_f_educ", "p108", 14, this);
+    DBLookupComboboxEh6 = namedLookupCombo("DBLookupComboboxEh6", ADOQ_PLAM_discipline, "id", "Discipline", 14, this);
     DBLookupComboboxEh6->setItemLines(2);
     DBLookupComboboxEh6->setMaxVisibleItems(10);
     DBLookupComboboxEh6->setCursor(Qt::PointingHandCursor);
     DBLookupComboboxEh5 =
-        chainCombo("DBLookupComboboxEh5", ADOQ_PLAM_Examination, "id_examination", "examination", this);
-    DBLookupComboboxEh7 = chainCombo("DBLookupComboboxEh7", ADOQ_GetKPVPLAM, "subgroup", "subgroup_name", this);
+        namedLookupCombo("DBLookupComboboxEh5", ADOQ_PLAM_Examination, "id_examination", "examination", 14, this);
+    DBLookupComboboxEh7 =
+        namedLookupCombo("DBLookupComboboxEh7", ADOQ_GetKPVPLAM, "subgroup", "subgroup_name", 14, this);
     for (LookupCombo* combo : {DBLookupComboboxEh1, DBLookupComboboxEh2, DBLookupComboboxEh3, DBLookupComboboxEh8,
                                DBLookupComboboxEh4, DBLookupComboboxEh6, DBLookupComboboxEh5, DBLookupComboboxEh7}) {
         QPalette palette = combo->palette();
@@ -185,34 +136,26 @@ void TForm10::buildWindow()
         combo->setPalette(palette);
     }
 
-    const auto button = [this, &labels](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setFont(labels);
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        return b;
-    };
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("Потоки"), QStyle::SP_FileDialogListView);
+    RzBitBtn6 = commandButton("RzBitBtn6", QStringLiteral("Потоки"), QStyle::SP_FileDialogListView, labels, this);
 
     auto* chain = new QGridLayout;
     chain->setHorizontalSpacing(6);
     chain->setVerticalSpacing(4);
-    chain->addWidget(caption(QStringLiteral("Кафедра:")), 0, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Кафедра:"), labels, this), 0, 0);
     chain->addWidget(DBLookupComboboxEh1, 0, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Учебный год:")), 1, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Учебный год:"), labels, this), 1, 0);
     chain->addWidget(DBLookupComboboxEh2, 1, 1);
-    chain->addWidget(caption(QStringLiteral("Полугодие:")), 1, 2);
+    chain->addWidget(captionLabel(QStringLiteral("Полугодие:"), labels, this), 1, 2);
     chain->addWidget(DBLookupComboboxEh3, 1, 3, 1, 3);
-    chain->addWidget(caption(QStringLiteral("Преподаватель:")), 2, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Преподаватель:"), labels, this), 2, 0);
     chain->addWidget(DBLookupComboboxEh8, 2, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Форма обучения:")), 3, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Форма обучения:"), labels, this), 3, 0);
     chain->addWidget(DBLookupComboboxEh4, 3, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Дисциплина:")), 4, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Дисциплина:"), labels, this), 4, 0);
     chain->addWidget(DBLookupComboboxEh6, 4, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Форма контроля:")), 5, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Форма контроля:"), labels, this), 5, 0);
     chain->addWidget(DBLookupComboboxEh5, 5, 1);
-    chain->addWidget(caption(QStringLiteral("Поток")), 5, 2);
+    chain->addWidget(captionLabel(QStringLiteral("Поток"), labels, this), 5, 2);
     chain->addWidget(DBLookupComboboxEh7, 5, 3, 1, 2);
     chain->addWidget(RzBitBtn6, 5, 5);
     chain->setColumnStretch(1, 3);
@@ -224,8 +167,8 @@ void TForm10::buildWindow()
     auto* periodLayout = new QHBoxLayout(period);
     periodLayout->setContentsMargins(6, 2, 6, 4);
     auto* periodTitle = new QLabel(QStringLiteral("<u>График заполнения:</u>"), period);
-    RzLabel35 = valueLabel("RzLabel35", period);
-    RzLabel36 = valueLabel("RzLabel36", period);
+    RzLabel35 = valueLabel("RzLabel35", QStringLiteral("0"), 34, period);
+    RzLabel36 = valueLabel("RzLabel36", QStringLiteral("0"), 34, period);
     RzLabel35->setMinimumWidth(76);
     RzLabel36->setMinimumWidth(76);
     periodLayout->addWidget(periodTitle);
@@ -235,9 +178,9 @@ void TForm10::buildWindow()
     periodLayout->addWidget(RzLabel36);
     periodLayout->addStretch();
 
-    RzLabel24 = valueLabel("RzLabel24", this);
-    RzLabel25 = valueLabel("RzLabel25", this);
-    RzLabel26 = valueLabel("RzLabel26", this);
+    RzLabel24 = valueLabel("RzLabel24", QStringLiteral("0"), 34, this);
+    RzLabel25 = valueLabel("RzLabel25", QStringLiteral("0"), 34, this);
+    RzLabel26 = valueLabel("RzLabel26", QStringLiteral("0"), 34, this);
     auto* students = valueBox(QStringLiteral("За регистрированных студентов:"),
                               {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"), QStringLiteral("Всего")},
                               {RzLabel24, RzLabel25, RzLabel26}, {kMaroon, QColor(), Qt::black}, this);
@@ -247,14 +190,14 @@ void TForm10::buildWindow()
     studentsPalette.setColor(QPalette::Window, QColor(0xf4, 0xf8, 0xff));
     students->setPalette(studentsPalette);
 
-    RzLabel14 = valueLabel("RzLabel14", this);
-    RzLabel16 = valueLabel("RzLabel16", this);
-    RzLabel17 = valueLabel("RzLabel17", this);
-    RzLabel20 = valueLabel("RzLabel20", this);
-    RzLabel27 = valueLabel("RzLabel27", this);
-    RzLabel30 = valueLabel("RzLabel30", this);
-    RzLabel32 = valueLabel("RzLabel32", this);
-    RzLabel18 = valueLabel("RzLabel18", this);
+    RzLabel14 = valueLabel("RzLabel14", QStringLiteral("0"), 34, this);
+    RzLabel16 = valueLabel("RzLabel16", QStringLiteral("0"), 34, this);
+    RzLabel17 = valueLabel("RzLabel17", QStringLiteral("0"), 34, this);
+    RzLabel20 = valueLabel("RzLabel20", QStringLiteral("0"), 34, this);
+    RzLabel27 = valueLabel("RzLabel27", QStringLiteral("0"), 34, this);
+    RzLabel30 = valueLabel("RzLabel30", QStringLiteral("0"), 34, this);
+    RzLabel32 = valueLabel("RzLabel32", QStringLiteral("0"), 34, this);
+    RzLabel18 = valueLabel("RzLabel18", QStringLiteral("0"), 34, this);
     auto* hours =
         valueBox(QStringLiteral("Часы по учебному плану:"),
                  {QStringLiteral("Лк."), QStringLiteral("Лб."), QStringLiteral("Пр."), QStringLiteral("Сем."),
@@ -283,9 +226,10 @@ void TForm10::buildWindow()
     buildGrid();
 
     // The command bar along the bottom.
-    RzBitBtn1 = button("RzBitBtn1", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Сохранить данные"), QStyle::SP_DialogSaveButton);
-    RzBitBtn3 = button("RzBitBtn3", QStringLiteral("Закрыть"), QStyle::SP_DialogCloseButton);
+    RzBitBtn1 = commandButton("RzBitBtn1", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, labels, this);
+    RzBitBtn4 =
+        commandButton("RzBitBtn4", QStringLiteral("Сохранить данные"), QStyle::SP_DialogSaveButton, labels, this);
+    RzBitBtn3 = commandButton("RzBitBtn3", QStringLiteral("Закрыть"), QStyle::SP_DialogCloseButton, labels, this);
     RzBitBtn3->setStyleSheet(QStringLiteral("QPushButton { color: #800000; border: 1px solid #d00000; "
                                             "border-radius: 3px; padding: 3px 12px; }"));
     auto* commands = new QHBoxLayout;
@@ -734,7 +678,7 @@ void TForm10::DBGridEh1Columns28EditButtons0Click()
                          QStringLiteral(" студентов."));
         return;
     }
-    if (Messages::confirmDelete(kDeleteQuestion + DBLookupComboboxEh8->text()) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(DBLookupComboboxEh8->text()) != Messages::Ok)
         return;
 
     finishCellEditing(false);

@@ -25,9 +25,6 @@
 
 namespace {
 
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
-
 QLineEdit* contextEdit(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
@@ -388,8 +385,7 @@ void TForm12::RzBitBtn7Click()
         return;
     }
     finishCellEditing(false);
-    if (Messages::confirmDelete(kDeleteQuestion + rows->fieldByName(QStringLiteral("faculty")).asString()) !=
-        Messages::Ok)
+    if (Messages::confirmDeleteRecord(rows->fieldByName(QStringLiteral("faculty")).asString()) != Messages::Ok)
         return;
     // A row not yet written is dropped; a stored one is deleted from the table.
     if (rows->state() == Query::State::Insert)

@@ -9,6 +9,7 @@
 #include "fixed_load/add_group_dialog.h"
 #include "fixed_load/add_groups_to_stream_dialog.h"
 #include "fixed_load/stream_lecture_hours_dialog.h"
+#include "frame/form_parts.h"
 #include "widgets/data_grid.h"
 #include "widgets/error_box.h"
 #include "widgets/grid_view.h"
@@ -30,9 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kDeleteQuestion = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
-                                               "подтверждения отмена будет не возможна. Продолжить удаление? ");
 
 struct HourColumn
 {
@@ -68,43 +66,6 @@ const HourColumn kHourColumns[] = {
     {"prochie", "Прочие", true},
     {"rec_ruk_kontrrab", "Рецен. и контр. работы", true},
 };
-
-QLabel* valueLabel(const char* name, const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAlignment(Qt::AlignCenter);
-    label->setMinimumWidth(40);
-    QFont font = label->font();
-    font.setBold(true);
-    label->setFont(font);
-    return label;
-}
-
-LookupCombo* chainCombo(const char* name, Query* list, const char* keyField, const char* shownField, QWidget* parent)
-{
-    auto* combo = new LookupCombo(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
-    combo->setMinimumContentsLength(12);
-    return combo;
-}
-
-// A group box of value labels under their headings.
-QGroupBox* valueBox(const QString& title, const QStringList& headings, const QList<QLabel*>& values, QWidget* parent)
-{
-    auto* box = new QGroupBox(title, parent);
-    auto* layout = new QGridLayout(box);
-    layout->setContentsMargins(6, 2, 6, 4);
-    layout->setVerticalSpacing(1);
-    for (int i = 0; i < headings.size(); ++i) {
-        auto* heading = new QLabel(headings[i], box);
-        heading->setAlignment(Qt::AlignCenter);
-        layout->addWidget(heading, 0, i);
-        layout->addWidget(values[i], 1, i);
-    }
-    return box;
-}
 
 // Whether any of the row's hours is set and not 0.
 bool holdsHours(Query& rows)
@@ -146,35 +107,31 @@ void TForm1::buildWindow()
     auto* chain = new QGridLayout;
     chain->setHorizontalSpacing(6);
     chain->setVerticalSpacing(4);
-    DBLookupComboboxEh1 = chainCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", this);
-    DBLookupComboboxEh2 = chainCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", this);
-    DBLookupComboboxEh3 = chainCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", this);
-    DBLookupComboboxEh4 = chainCombo("DBLookupComboboxEh4", DM->ADOQ_semestr, "id_semester", "p43", this);
-    DBLookupComboboxEh5 = chainCombo("DBLookupComboboxEh5", DM->ADOQ_faculty, "id_faculty", "Faculty", this);
-    DBLookupComboboxEh6 = chainCombo("DBLookupComboboxEh6", DM->ADOQ_discipline, "id_discipline", "discipline", this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", 12, this);
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 12, this);
+    DBLookupComboboxEh3 = namedLookupCombo("DBLookupComboboxEh3", DM->ADOQ_WS, "id_w_s", "p42", 12, this);
+    DBLookupComboboxEh4 = namedLookupCombo("DBLookupComboboxEh4", DM->ADOQ_semestr, "id_semester", "p43", 12, this);
+    DBLookupComboboxEh5 = namedLookupCombo("DBLookupComboboxEh5", DM->ADOQ_faculty, "id_faculty", "Faculty", 12, this);
+    DBLookupComboboxEh6 =
+        namedLookupCombo("DBLookupComboboxEh6", DM->ADOQ_discipline, "id_discipline", "discipline", 12, this);
     DBLookupComboboxEh8 =
-        chainCombo("DBLookupComboboxEh8", DM->ADOQ_examination, "id_examination", "examination", this);
-    DBLookupComboboxEh7 = chainCombo("DBLookupComboboxEh7", DM->ADOQ_group, "id_group", "p20", this);
-    const auto caption = [this](const QString& text) {
-        auto* label = new QLabel(text, this);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        return label;
-    };
-    chain->addWidget(caption(QStringLiteral("Кафедра:")), 0, 0);
+        namedLookupCombo("DBLookupComboboxEh8", DM->ADOQ_examination, "id_examination", "examination", 12, this);
+    DBLookupComboboxEh7 = namedLookupCombo("DBLookupComboboxEh7", DM->ADOQ_group, "id_group", "p20", 12, this);
+    chain->addWidget(captionLabel(QStringLiteral("Кафедра:"), this), 0, 0);
     chain->addWidget(DBLookupComboboxEh1, 0, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Учебный год:")), 1, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Учебный год:"), this), 1, 0);
     chain->addWidget(DBLookupComboboxEh2, 1, 1);
-    chain->addWidget(caption(QStringLiteral("Полугодие:")), 1, 2);
+    chain->addWidget(captionLabel(QStringLiteral("Полугодие:"), this), 1, 2);
     chain->addWidget(DBLookupComboboxEh3, 1, 3);
-    chain->addWidget(caption(QStringLiteral("Семестр:")), 1, 4);
+    chain->addWidget(captionLabel(QStringLiteral("Семестр:"), this), 1, 4);
     chain->addWidget(DBLookupComboboxEh4, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Структурное подразделение:")), 2, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Структурное подразделение:"), this), 2, 0);
     chain->addWidget(DBLookupComboboxEh5, 2, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Дисциплина:")), 3, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Дисциплина:"), this), 3, 0);
     chain->addWidget(DBLookupComboboxEh6, 3, 1, 1, 5);
-    chain->addWidget(caption(QStringLiteral("Форма контроля:")), 4, 0);
+    chain->addWidget(captionLabel(QStringLiteral("Форма контроля:"), this), 4, 0);
     chain->addWidget(DBLookupComboboxEh8, 4, 1, 1, 3);
-    chain->addWidget(caption(QStringLiteral("Список групп:")), 4, 4);
+    chain->addWidget(captionLabel(QStringLiteral("Список групп:"), this), 4, 4);
     chain->addWidget(DBLookupComboboxEh7, 4, 5);
     chain->setColumnStretch(1, 2);
     chain->setColumnStretch(3, 2);
@@ -187,8 +144,8 @@ void TForm1::buildWindow()
     auto* period = new QGroupBox(QStringLiteral("График заполнения:"), this);
     auto* periodLayout = new QHBoxLayout(period);
     periodLayout->setContentsMargins(6, 2, 6, 4);
-    RzLabel35 = valueLabel("RzLabel35", QString(), period);
-    RzLabel36 = valueLabel("RzLabel36", QString(), period);
+    RzLabel35 = valueLabel("RzLabel35", QString(), 40, period);
+    RzLabel36 = valueLabel("RzLabel36", QString(), 40, period);
     RzLabel35->setMinimumWidth(72);
     RzLabel36->setMinimumWidth(72);
     periodLayout->addWidget(new QLabel(QStringLiteral("С:"), period));
@@ -200,12 +157,12 @@ void TForm1::buildWindow()
     picture->setObjectName(QStringLiteral("Image1"));
     picture->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
     picture->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    RzLabel24 = valueLabel("RzLabel24", QStringLiteral("Б"), this);
-    RzLabel25 = valueLabel("RzLabel25", QStringLiteral("К"), this);
-    RzLabel26 = valueLabel("RzLabel26", QStringLiteral("В"), this);
-    RzLabel30 = valueLabel("RzLabel30", QStringLiteral("Б"), this);
-    RzLabel31 = valueLabel("RzLabel31", QStringLiteral("К"), this);
-    RzLabel32 = valueLabel("RzLabel32", QStringLiteral("В"), this);
+    RzLabel24 = valueLabel("RzLabel24", QStringLiteral("Б"), 40, this);
+    RzLabel25 = valueLabel("RzLabel25", QStringLiteral("К"), 40, this);
+    RzLabel26 = valueLabel("RzLabel26", QStringLiteral("В"), 40, this);
+    RzLabel30 = valueLabel("RzLabel30", QStringLiteral("Б"), 40, this);
+    RzLabel31 = valueLabel("RzLabel31", QStringLiteral("К"), 40, this);
+    RzLabel32 = valueLabel("RzLabel32", QStringLiteral("В"), 40, this);
     const QStringList studentHeadings = {QStringLiteral("Бюджетников"), QStringLiteral("Контрактников"),
                                          QStringLiteral("Всего")};
     info->addWidget(period, 0, 0);
@@ -220,27 +177,20 @@ void TForm1::buildWindow()
     top->addLayout(info);
 
     // Curriculum hours under the combos, then the commands.
-    RzLabel14 = valueLabel("RzLabel14", QStringLiteral("0"), this);
-    RzLabel20 = valueLabel("RzLabel20", QStringLiteral("0"), this);
-    RzLabel16 = valueLabel("RzLabel16", QStringLiteral("0"), this);
-    RzLabel17 = valueLabel("RzLabel17", QStringLiteral("0"), this);
-    RzLabel18 = valueLabel("RzLabel18", QStringLiteral("0"), this);
+    RzLabel14 = valueLabel("RzLabel14", QStringLiteral("0"), 40, this);
+    RzLabel20 = valueLabel("RzLabel20", QStringLiteral("0"), 40, this);
+    RzLabel16 = valueLabel("RzLabel16", QStringLiteral("0"), 40, this);
+    RzLabel17 = valueLabel("RzLabel17", QStringLiteral("0"), 40, this);
+    RzLabel18 = valueLabel("RzLabel18", QStringLiteral("0"), 40, this);
     auto* hours = valueBox(QStringLiteral("Часы по учебному плану:"),
                            {QStringLiteral("Лекц."), QStringLiteral("Лб."), QStringLiteral("Практ."),
                             QStringLiteral("СРС"), QStringLiteral("Всего")},
                            {RzLabel14, RzLabel20, RzLabel16, RzLabel17, RzLabel18}, this);
 
-    const auto button = [this](const char* name, const QString& text, QStyle::StandardPixmap icon) {
-        auto* b = new QPushButton(style()->standardIcon(icon), text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumHeight(30);
-        b->setCursor(Qt::PointingHandCursor);
-        return b;
-    };
-    RzBitBtn2 = button("RzBitBtn2", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder);
-    RzBitBtn7 = button("RzBitBtn7", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton);
-    RzBitBtn4 = button("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload);
-    RzBitBtn6 = button("RzBitBtn6", QStringLiteral("Добавить группу"), QStyle::SP_FileDialogListView);
+    RzBitBtn2 = commandButton("RzBitBtn2", QStringLiteral("Добавить"), QStyle::SP_FileDialogNewFolder, this);
+    RzBitBtn7 = commandButton("RzBitBtn7", QStringLiteral("Сохранить"), QStyle::SP_DialogSaveButton, this);
+    RzBitBtn4 = commandButton("RzBitBtn4", QStringLiteral("Обновить"), QStyle::SP_BrowserReload, this);
+    RzBitBtn6 = commandButton("RzBitBtn6", QStringLiteral("Добавить группу"), QStyle::SP_FileDialogListView, this);
     auto* commands = new QHBoxLayout;
     commands->addWidget(hours);
     commands->addSpacing(12);
@@ -648,7 +598,7 @@ void TForm1::DBGridEh1DeleteButtonClick()
             rows->remove();
             return;
         }
-        if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+        if (Messages::confirmDeleteRecord(rowText(QStringLiteral("tfio"))) != Messages::Ok)
             return;
         rows->remove();
         Messages::information(QStringLiteral("Удалено"));
@@ -666,7 +616,7 @@ void TForm1::DBGridEh1DeleteButtonClick()
         Messages::refuse(QStringLiteral("Нельзя удалять запись, выставлены оценки студентам "));
         return;
     }
-    if (Messages::confirmDelete(kDeleteQuestion + rowText(QStringLiteral("tfio"))) != Messages::Ok)
+    if (Messages::confirmDeleteRecord(rowText(QStringLiteral("tfio"))) != Messages::Ok)
         return;
     rows->remove();
     Messages::information(QStringLiteral("Удалено"));

@@ -1,5 +1,7 @@
 #include "frame/modal_dialog.h"
 
+#include "frame/form_parts.h"
+
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -47,8 +49,7 @@ QLabel* ModalDialog::namedLabel(const char* name)
 
 QLabel* ModalDialog::addHeaderLine(QGridLayout* header, int row, const QString& caption, const char* name)
 {
-    auto* label = new QLabel(caption, this);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QLabel* label = captionLabel(caption, this);
     QLabel* value = namedLabel(name);
     QFont bold = value->font();
     bold.setBold(true);

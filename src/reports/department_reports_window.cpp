@@ -36,15 +36,8 @@ TForm22::TForm22(QWidget* parent) : ModalDialog(QStringLiteral("Form22"), QStrin
 {
     auto* layout = new QVBoxLayout(this);
     auto* combos = new QGridLayout;
-    const auto combo = [this](const char* name, Query* list, const char* key, const char* shown) {
-        auto* c = new LookupCombo(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setList(list, QString::fromLatin1(key), QString::fromLatin1(shown));
-        c->setMinimumContentsLength(30);
-        return c;
-    };
-    DBLookupComboboxEh2 = combo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32");
-    DBLookupComboboxEh1 = combo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1");
+    DBLookupComboboxEh2 = namedLookupCombo("DBLookupComboboxEh2", DM->ADOQ_year, "id_a_year", "p32", 30, this);
+    DBLookupComboboxEh1 = namedLookupCombo("DBLookupComboboxEh1", DM->ADOQ_Kafedra, "id_kafedra", "f1", 30, this);
     combos->addWidget(new QLabel(QStringLiteral("Учебный год:"), this), 0, 0, Qt::AlignRight);
     combos->addWidget(DBLookupComboboxEh2, 0, 1);
     combos->addWidget(new QLabel(QStringLiteral("Кафедра:"), this), 1, 0, Qt::AlignRight);

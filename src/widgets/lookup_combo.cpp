@@ -233,6 +233,16 @@ void LookupCombo::userPicked(int index)
         setKeyValue(itemData(index));
 }
 
+LookupCombo* namedLookupCombo(const char* name, Query* list, const char* keyField, const char* shownField,
+                              int minimumLength, QWidget* parent)
+{
+    auto* combo = new LookupCombo(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setList(list, QString::fromLatin1(keyField), QString::fromLatin1(shownField));
+    combo->setMinimumContentsLength(minimumLength);
+    return combo;
+}
+
 void singleEntryPick(LookupCombo* combo)
 {
     Query* list = combo->list();

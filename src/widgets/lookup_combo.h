@@ -63,6 +63,11 @@ private:
     int m_itemHeight = 0;             // of an item in the drop-down list, once measured
 };
 
+// A lookup combo named after its component over a list, its key field and shown field, wide
+// enough for minimumLength characters.
+LookupCombo* namedLookupCombo(const char* name, Query* list, const char* keyField, const char* shownField,
+                              int minimumLength, QWidget* parent);
+
 // The single-entry pick applied after a list has been (re)loaded: a list of two or more rows
 // drops the combo down; a list of exactly one row is chosen by itself (so the combo's change
 // handler runs at once) and the combo takes the focus; an empty list does nothing.

@@ -71,6 +71,13 @@ int Messages::confirmDelete(const QString& text)
     return show(text, QStringLiteral("Внимание!!!"), Icon::Warning, Ok | Cancel);
 }
 
+int Messages::confirmDeleteRecord(const QString& record)
+{
+    static const QString question = QStringLiteral("Вы предпринимаете попытку удалить выделенную запись. После "
+                                                   "подтверждения отмена будет не возможна. Продолжить удаление? ");
+    return confirmDelete(question + record);
+}
+
 int Messages::ask(const QString& text)
 {
     return show(text, QStringLiteral("Уведомление"), Icon::Question, Yes | No);

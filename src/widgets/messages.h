@@ -28,6 +28,9 @@ public:
     static int information(const QString& text);
     // A deletion to confirm: caption "Внимание!!!", warning icon, OK and Cancel.
     static int confirmDelete(const QString& text);
+    // Deleting the selected record to confirm: the program's one question ("Вы предпринимаете
+    // попытку удалить выделенную запись...") followed by what the record names, as confirmDelete.
+    static int confirmDeleteRecord(const QString& record);
     // A bulk change to confirm: caption "Уведомление", question icon, Yes and No.
     static int ask(const QString& text);
     // A refusal: caption "Информационное сообщение", OK, no icon.

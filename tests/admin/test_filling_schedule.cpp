@@ -1,6 +1,7 @@
 #include "admin/filling_schedule_window.h"
 #include "admin_fixture.h"
 #include "data/database_error.h"
+#include "error_of.h"
 #include "widgets/data_grid.h"
 #include "widgets/date_edit.h"
 #include "widgets/query_model.h"
@@ -250,12 +251,7 @@ private Q_SLOTS:
         QueryModel* model = m_form->DBGridEh1->model();
         QVERIFY(model->setData(model->index(0, 2), QStringLiteral("31.12.1999")));
         m_env->log->clear();
-        QString error;
-        try {
-            rows()->post();
-        } catch (const DatabaseError& e) {
-            error = e.message();
-        }
+        const QString error = errorOf([&] { rows()->post(); });
         QVERIFY2(error.startsWith(QStringLiteral("Конец периода заполнения не может быть раньше его начала")),
                  qPrintable(error));
         QVERIFY(m_env->log->texts.isEmpty());

@@ -3,6 +3,7 @@
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
 #include "data/query.h"
+#include "error_of.h"
 #include "fixture_schema.h"
 #include "test_database.h"
 
@@ -31,16 +32,6 @@ class TestEmbeddedEngine : public QObject
         db->addCatalogObject(FixtureSchema::procedureGetUser());
         db->addCatalogObject(FixtureSchema::functionTeachers());
         return db;
-    }
-
-    static QString errorOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const DatabaseError& e) {
-            return e.message();
-        }
-        return QString();
     }
 
 private Q_SLOTS:

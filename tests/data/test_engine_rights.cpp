@@ -5,6 +5,7 @@
 #include "data/md5.h"
 #include "data/query.h"
 #include "data/settings_file.h"
+#include "error_of.h"
 #include "fixture_schema.h"
 #include "test_database.h"
 
@@ -27,16 +28,6 @@ class TestEngineRights : public QObject
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connection> m_personal; // works for department 10
     std::unique_ptr<Connection> m_schedule; // works for department 10 and may set the filling schedule
-
-    static QString errorOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const DatabaseError& e) {
-            return e.message();
-        }
-        return QString();
-    }
 
     static QString denied(const char* permission, const char* object)
     {

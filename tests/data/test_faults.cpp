@@ -3,6 +3,7 @@
 #include "data/database_error.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
+#include "error_of.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
@@ -251,11 +252,7 @@ INSERT INTO PLAM_krdt_kolst (id_plamkrdt, id_faculty, kol_b, kol_k, id_a_year, i
         QString error;
         holder->transaction([&] {
             holder->execute(QStringLiteral("UPDATE Kafedra SET f1 = 'held' WHERE id_kafedra = 10"));
-            try {
-                connection->execute(QStringLiteral("UPDATE PLAM SET n_lk = 1 WHERE id_plam = 1"));
-            } catch (const DatabaseError& e) {
-                error = e.message();
-            }
+            error = errorOf([&] { connection->execute(QStringLiteral("UPDATE PLAM SET n_lk = 1 WHERE id_plam = 1")); });
         });
         QCOMPARE(error, QStringLiteral("database is locked"));
         QCOMPARE(scalar(QStringLiteral("SELECT f1 FROM Kafedra")).toString(), QStringLiteral("held"));
@@ -271,16 +268,13 @@ INSERT INTO PLAM_krdt_kolst (id_plamkrdt, id_faculty, kol_b, kol_k, id_a_year, i
     {
         auto writer = owner();
         writer->executeScript(QStringLiteral("PRAGMA max_page_count = %1").arg(pragma("page_count").toInt() + 2));
-        QString error;
         int saved = 0;
-        try {
+        const QString error = errorOf([&] {
             for (;; ++saved)
                 writer->executeWithParameters(
                     QStringLiteral("INSERT INTO PLAM (id_educ_sh, id_teacher, id_group, ZEL_user) VALUES (?, ?, ?, ?)"),
                     {600, 2, 1000 + saved, QString(500, QLatin1Char('x'))});
-        } catch (const DatabaseError& e) {
-            error = e.message();
-        }
+        });
         QCOMPARE(error, QStringLiteral("database or disk is full"));
         QVERIFY(saved > 0);
         writer.reset();

@@ -4,6 +4,7 @@
 #include "data/query.h"
 #include "data/sql.h"
 #include "data/value_column.h"
+#include "error_of.h"
 #include "fixture_schema.h"
 #include "test_database.h"
 
@@ -17,16 +18,6 @@ class TestQuery : public QObject
 
     std::unique_ptr<TestDatabase> m_db;
     std::unique_ptr<Connection> m_connection;
-
-    static QString errorOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const DatabaseError& e) {
-            return e.message();
-        }
-        return QString();
-    }
 
     // The load rows of group 100 with a lookup of the teacher's name and the row total.
     std::unique_ptr<Query> loadRows(Query* teachers)

@@ -1,5 +1,6 @@
 #include "data/database_error.h"
 #include "data/settings_file.h"
+#include "error_of.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -45,16 +46,6 @@ class TestSettingsFile : public QObject
         bytes[82] = char(counts[2]);
         bytes[83] = char(counts[3]);
         return bytes;
-    }
-
-    static QString errorOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const DatabaseError& e) {
-            return e.message();
-        }
-        return QString();
     }
 
 private Q_SLOTS:

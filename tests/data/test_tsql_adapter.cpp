@@ -1,5 +1,6 @@
 #include "data/database_error.h"
 #include "data/embedded/tsql_adapter.h"
+#include "error_of.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -102,12 +103,7 @@ QString describe(const TsqlAdapter::ProcedureCall& call)
 
 QString errorOf(const QString& statement, const TsqlAdapter::Context& ctx = context())
 {
-    try {
-        TsqlAdapter::translate(statement, ctx);
-    } catch (const DatabaseError& error) {
-        return error.message();
-    }
-    return QString();
+    return ::errorOf([&] { TsqlAdapter::translate(statement, ctx); });
 }
 
 QString textOf(sqlite3_value* value)

@@ -18,7 +18,13 @@
 // Filling periods: department 10 open in half-year 1, closed in half-year 2; department 11 open.
 
 #include "chain_walk.h"
+#include "elective_load/elective_window.h"
 #include "program_fixture.h"
+
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
 
 namespace ElectiveFixture {
 
@@ -107,5 +113,17 @@ public:
     }
     ~Environment() override { closePopup(); }
 };
+
+// The elective load window of a login, 1200×760, shown, with no drop-down left open.
+inline void openWindow(std::unique_ptr<Environment>& env, QPointer<TForm10>& form, int login, const QString& user)
+{
+    env = std::make_unique<Environment>(login, user);
+    form = new TForm10;
+    Form10 = form;
+    form->resize(1200, 760);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    closePopup();
+}
 
 } // namespace ElectiveFixture

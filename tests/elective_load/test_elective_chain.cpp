@@ -19,13 +19,7 @@ class TestElectiveChain : public QObject
     void walk(const QString& path) { ChainWalk::walk(m_form, path); }
     void start(int login, const QString& user)
     {
-        m_env = std::make_unique<ElectiveFixture::Environment>(login, user);
-        m_form = new TForm10;
-        Form10 = m_form;
-        m_form->resize(1200, 760);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        ChainWalk::closePopup();
+        ElectiveFixture::openWindow(m_env, m_form, login, user);
         m_env->log->clear();
     }
     QStringList valueLabels() const

@@ -26,13 +26,7 @@ class TestElectiveRows : public QObject
     void walk(const QString& path) { ChainWalk::walk(m_form, path); }
     void open(int login = 1, const QString& user = QStringLiteral("zaved"))
     {
-        m_env = std::make_unique<ElectiveFixture::Environment>(login, user);
-        m_form = new TForm10;
-        Form10 = m_form;
-        m_form->resize(1200, 760);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        ChainWalk::closePopup();
+        ElectiveFixture::openWindow(m_env, m_form, login, user);
     }
     // Teacher 1's stream of the given number in "Web-программирование".
     void openStream(int stream = 2)

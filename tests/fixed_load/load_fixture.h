@@ -17,7 +17,15 @@
 // lectures; group 1004 has none. The filling period of department 10 is open in half-year 1 and closed in 2.
 
 #include "chain_walk.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
+#include "fixed_load/load_window.h"
 #include "program_fixture.h"
+
+#include <QPointer>
+#include <QtTest>
+
+#include <memory>
 
 namespace LoadFixture {
 
@@ -101,5 +109,23 @@ public:
     }
     ~Environment() override { closePopup(); }
 };
+
+// The load window of login 1 with department 10's group 1000 of line 500 chosen (structural unit,
+// discipline and group set by code) and the load row `row` current; the statement log is cleared.
+inline void openGroup(std::unique_ptr<Environment>& env, QPointer<TForm1>& form, int row)
+{
+    env = std::make_unique<Environment>(1);
+    form = new TForm1;
+    Form1 = form;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form));
+    closePopup();
+    for (const auto& [component, key] : {std::pair{5, 1}, std::pair{6, 100}, std::pair{7, 1000}}) {
+        form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component))->setKeyValue(key);
+        closePopup();
+    }
+    DM->ADOQ_PLAM->setCurrentRow(row);
+    env->log->clear();
+}
 
 } // namespace LoadFixture

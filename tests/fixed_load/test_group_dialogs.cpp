@@ -25,21 +25,7 @@ class TestGroupDialogs : public QObject
     std::unique_ptr<LoadFixture::Environment> m_env;
     QPointer<TForm1> m_form;
 
-    void openGroup(int row)
-    {
-        m_env = std::make_unique<LoadFixture::Environment>(1);
-        m_form = new TForm1;
-        Form1 = m_form;
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        LoadFixture::closePopup();
-        for (const auto& [component, key] : {std::pair{5, 1}, std::pair{6, 100}, std::pair{7, 1000}}) {
-            m_form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component))->setKeyValue(key);
-            LoadFixture::closePopup();
-        }
-        DM->ADOQ_PLAM->setCurrentRow(row);
-        m_env->log->clear();
-    }
+    void openGroup(int row) { LoadFixture::openGroup(m_env, m_form, row); }
     static QStringList items(const QListWidget* list)
     {
         QStringList result;

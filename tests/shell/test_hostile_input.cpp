@@ -44,17 +44,9 @@ class TestHostileInput : public QObject
     // The fixed-discipline load window on group 1000 of discipline 100, on its first row.
     void openGroup()
     {
-        m_env = std::make_unique<LoadFixture::Environment>(1);
-        m_form = new TForm1;
-        Form1 = m_form;
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        LoadFixture::closePopup();
-        for (const auto& [component, key] : {std::pair{5, 1}, std::pair{6, 100}, std::pair{7, 1000}}) {
-            m_form->findChild<LookupCombo*>(QStringLiteral("DBLookupComboboxEh%1").arg(component))->setKeyValue(key);
-            LoadFixture::closePopup();
-        }
-        DM->ADOQ_PLAM->setCurrentRow(0);
+        std::unique_ptr<LoadFixture::Environment> env;
+        LoadFixture::openGroup(env, m_form, 0);
+        m_env = std::move(env);
     }
 
     // The elective load window on teacher 1's "Web-программирование", on stream 2 or none, with

@@ -2,6 +2,7 @@
 #include "data/main_data_module.h"
 #include "data/md5.h"
 #include "data/settings_file.h"
+#include "error_of.h"
 #include "shell/main_window.h"
 #include "shell/sign_in_window.h"
 #include "test_database.h"
@@ -568,14 +569,7 @@ private Q_SLOTS:
         QVERIFY2(form.RzLabel1->text().contains(QStringLiteral("ZEL.db")), qPrintable(form.RzLabel1->text()));
 
         QVERIFY(QFile::remove(m_programDir->path() + QStringLiteral("/Data/ZEL")));
-        const QString error = [&] {
-            try {
-                form.SpeedButton2Click();
-            } catch (const DatabaseError& e) {
-                return e.message();
-            }
-            return QString();
-        }();
+        const QString error = errorOf([&] { form.SpeedButton2Click(); });
         QVERIFY2(error.contains(empty.path() + QStringLiteral("/Data/ZEL")), qPrintable(error));
         QVERIFY2(error.contains(m_programDir->path() + QStringLiteral("/Data/ZEL")), qPrintable(error));
     }

@@ -3,6 +3,7 @@
 #include "data/md5.h"
 #include "data/sql.h"
 #include "demo_university.h"
+#include "error_of.h"
 #include "test_database.h"
 
 #include <QtTest>
@@ -16,15 +17,6 @@ class TestZelProcedures : public QObject
     DemoSummary m_demo;
     const QString m_password = QStringLiteral("demo-pass");
 
-    static QString errorOf(const std::function<void()>& action)
-    {
-        try {
-            action();
-        } catch (const DatabaseError& e) {
-            return e.message();
-        }
-        return QString();
-    }
     QString getUser(const QString& login, const QString& password, const QString& newPassword = QString())
     {
         return QStringLiteral("EXEC GET_USER ") + Sql::text(login) + QStringLiteral(",") + Sql::text(Md5Hex(password)) +
