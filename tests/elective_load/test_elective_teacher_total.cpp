@@ -20,14 +20,6 @@ class TestElectiveTeacherTotal : public QObject
     TeacherTotalLabel* line() const { return m_form->TeacherTotal; }
     QStringList& log() const { return m_env->log->texts; }
 
-    // Lets the event loop wait once, as it does between two user actions: the line reads then.
-    static void betweenActions()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
 private Q_SLOTS:
     void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
@@ -46,14 +38,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
         ChainWalk::closePopup();
         walk(QStringLiteral("3=1"));
-        betweenActions();
+        ChainWalk::betweenActions();
         QVERIFY(line()->text().isEmpty());
 
         // The teacher's handler sends its statements; the total follows at the event loop.
         log().clear();
         walk(QStringLiteral("8=1"));
         const QStringList handler = log();
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(log(), handler + QStringList{TDM::teacherYearTotalStatement(1, 1)});
         // Teacher 1's streams of year 1: plan 36 and 2 + 1,5 + 3, fact 10 (in half-year 2).
         QCOMPARE(line()->text(), QStringLiteral("Иванов И.И. за учебный год: 52,5 ч; должность на этот учебный год не "
@@ -69,7 +61,7 @@ private Q_SLOTS:
         const int lectures = FindColumnByFieldName(m_form->DBGridEh1, QStringLiteral("n_lk"))->index();
         for (const char* typed : {"4", "40"}) {
             QVERIFY(model->setData(model->index(0, lectures), QString::fromLatin1(typed)));
-            betweenActions();
+            ChainWalk::betweenActions();
         }
         for (const QString& text : log())
             QVERIFY2(!text.contains(QLatin1String("position_hours")), qPrintable(text));
@@ -79,7 +71,7 @@ private Q_SLOTS:
         m_form->RzBitBtn4Click();
         QCOMPARE(log().size(), 1);
         QVERIFY(log().first().startsWith(QStringLiteral("UPDATE")));
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(log().size(), 2);
         QCOMPARE(log().last(), TDM::teacherYearTotalStatement(1, 1));
         QVERIFY(line()->text().startsWith(QStringLiteral("Иванов И.И. за учебный год: 90,5 ч;")));
@@ -87,12 +79,12 @@ private Q_SLOTS:
         // Another teacher: one read; a new year empties the line without reading.
         log().clear();
         walk(QStringLiteral("8=2"));
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(log().filter(QStringLiteral("position_hours")), QStringList{TDM::teacherYearTotalStatement(1, 2)});
         QVERIFY(line()->text().startsWith(QStringLiteral("Петрова А.С. за учебный год: 0 ч;")));
         log().clear();
         walk(QStringLiteral("2=2"));
-        betweenActions();
+        ChainWalk::betweenActions();
         QVERIFY(log().filter(QStringLiteral("position_hours")).isEmpty());
         QVERIFY(line()->text().isEmpty());
     }

@@ -167,14 +167,6 @@ INSERT INTO PLAM_pps (id_a_year, id_kafedra, id_teacher, id_plam_doljnost, id_f_
         ChainWalk::closePopup();
     }
 
-    // Lets the event loop wait once, as it does between two user actions: the line reads then.
-    static void betweenActions()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
 private Q_SLOTS:
     void initTestCase() { ChainWalk::quietOffscreenPopups(); }
     void cleanup()
@@ -259,7 +251,7 @@ private Q_SLOTS:
         const int row = teacher - 1;
         QCOMPARE(rows()->value(row, rows()->fieldIndex(QStringLiteral("id_teacher"))).toInt(), teacher);
         rows()->setCurrentRow(row);
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(line()->text(), text);
         QCOMPARE(line()->exceeds(), red);
         QCOMPARE(line()->palette().color(QPalette::WindowText) == QColor(0xc0, 0x00, 0x00), red);
@@ -269,7 +261,7 @@ private Q_SLOTS:
     void readOnceAfterTheTeacherChanges()
     {
         openWindow();
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(totalReads(), 0);
         QVERIFY(line()->text().isEmpty());
 
@@ -280,7 +272,7 @@ private Q_SLOTS:
         // Pending events processed within an action (as the add-group dialog does) read nothing.
         QCoreApplication::processEvents();
         QCOMPARE(m_env->log->texts, chain);
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(m_env->log->texts, chain + QStringList{TDM::teacherYearTotalStatement(1, 1)});
         QVERIFY(line()->text().startsWith(QStringLiteral("Иванов И.И. за учебный год: ")));
 
@@ -295,7 +287,7 @@ private Q_SLOTS:
             m_env->log->clear();
             rows()->setCurrentRow(move.row);
             rows()->setCurrentRow(move.row);
-            betweenActions();
+            ChainWalk::betweenActions();
             QCOMPARE(totalReads(), move.reads);
             QCOMPARE(line()->text().isEmpty(), move.empty);
         }
@@ -305,7 +297,7 @@ private Q_SLOTS:
         rows()->setCurrentRow(2);
         rows()->edit();
         rows()->fieldByName(QStringLiteral("id_teacher")).setAsInteger(3);
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(m_env->log->texts, QStringList{TDM::teacherYearTotalStatement(1, 3)});
         QVERIFY(line()->text().startsWith(QStringLiteral("Сидоров О. за учебный год: 0 ч; должность")));
     }
@@ -315,7 +307,7 @@ private Q_SLOTS:
     {
         openWindow();
         ChainWalk::walk(m_form, QStringLiteral("5=1,6=100,7=1000"));
-        betweenActions();
+        ChainWalk::betweenActions();
         const QString before = line()->text();
         m_env->log->clear();
 
@@ -323,7 +315,7 @@ private Q_SLOTS:
         const int lectures = m_form->columnOfField(QStringLiteral("n_lb"));
         for (const char* typed : {"1", "10", "100"}) {
             QVERIFY(model->setData(model->index(0, lectures), QString::fromLatin1(typed)));
-            betweenActions();
+            ChainWalk::betweenActions();
         }
         QCOMPARE(m_env->log->texts, QStringList());
         QCOMPARE(line()->text(), before);
@@ -331,7 +323,7 @@ private Q_SLOTS:
         m_form->RzBitBtn7Click();
         QCOMPARE(m_env->log->texts.size(), 1); // the row's update alone
         QVERIFY(m_env->log->texts.first().startsWith(QStringLiteral("UPDATE")));
-        betweenActions();
+        ChainWalk::betweenActions();
         QCOMPARE(m_env->log->texts.size(), 2);
         QCOMPARE(m_env->log->texts.last(), TDM::teacherYearTotalStatement(1, 1));
         // Teacher 1's rows of the fixture: 61,5 and 54 hours of plan, now 100 more.

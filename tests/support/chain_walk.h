@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 namespace ChainWalk {
@@ -47,6 +49,15 @@ inline void walk(const QWidget* window, const QString& path)
             ->setKeyValue(step.section(QLatin1Char('='), 1).toInt());
         closePopup();
     }
+}
+
+// Lets the event loop wait once, as it does between two user actions: what a window defers to
+// the end of an action (the teacher's year total) runs then.
+inline void betweenActions()
+{
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace ChainWalk
