@@ -26,6 +26,7 @@
 #include "widgets/message_recorder.h"
 
 #include "bench_support.h"
+#include "bench_university.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -239,22 +240,9 @@ int main(int argc, char** argv)
     const int runs = argc > 2 ? atoi(argv[2]) : 21;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    QElapsedTimer build;
-    build.start();
-    if (argc > 3) {
-        // A university built before (a copy of its file, with the login "bench" added).
-        QFile::copy(QString::fromLocal8Bit(argv[3]), path);
-        auto owner = EmbeddedBackend::openAsOwner(path);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    } else {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    }
-    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+    if (argc > 3) // a university made before, as PLAM_BENCH_UNIVERSITY names it
+        qputenv("PLAM_BENCH_UNIVERSITY", argv[3]);
+    makeUniversity(path, scale);
 
     const auto owner = EmbeddedBackend::openAsOwner(path);
     // The login "bench" belongs to the sign-in user admin (its departments), with the right to

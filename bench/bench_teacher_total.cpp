@@ -18,6 +18,7 @@
 #include "widgets/teacher_total_label.h"
 
 #include "bench_support.h"
+#include "bench_university.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -37,17 +38,7 @@ int main(int argc, char** argv)
     const int kRuns = argc > 2 ? atoi(argv[2]) : 41;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    QElapsedTimer build;
-    build.start();
-    {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    }
-    std::printf("university of scale %d built in %.1f s\n", scale, build.elapsed() / 1000.0);
+    makeUniversity(path, scale);
 
     const auto owner = EmbeddedBackend::openAsOwner(path);
     const QString y =
