@@ -287,13 +287,7 @@ int main(int argc, char** argv)
     context.V_GetCurrentAcademicIdWS = halfYear;
     context.VuzDefaults60 = 1;
     context.ZEL29 = 1;
-    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                            "User_Kafedra.id_login =") +
-                             QString::number(user) + QStringLiteral(" ORDER BY Kafedra.f1"));
-    for (Query* list :
-         {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
-        list->open();
+    openSharedLists(QString::number(user));
     MessageRecorder messages;
     RawSide raw(path, QStringLiteral("bench"));
 

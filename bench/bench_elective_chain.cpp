@@ -31,14 +31,6 @@
 
 #include <sqlite3.h>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -260,13 +252,8 @@ int main(int argc, char** argv)
     context.ZEL_User = QStringLiteral("bench");
     context.V_GetCurrentAcademicIdYear = y.toInt();
     context.V_GetCurrentAcademicIdWS = w.toInt();
-    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                            "User_Kafedra.id_login =") +
-                             user + QStringLiteral(" ORDER BY Kafedra.f1"));
-    for (Query* list : {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt,
-                        DM->ADOQ_TypeChasov, DM2->ADOQ_vid_zaniatiy})
-        list->open();
+    openSharedLists(user);
+    DM2->ADOQ_vid_zaniatiy->open();
 
     {
         TForm10 form;

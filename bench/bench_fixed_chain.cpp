@@ -32,14 +32,6 @@
 #include <cstdio>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#else
-#define CALLGRIND_START_INSTRUMENTATION
-#define CALLGRIND_ZERO_STATS
-#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
-#endif
-
 namespace {
 
 constexpr int kGroupRows = 200;
@@ -146,13 +138,7 @@ int main(int argc, char** argv)
     Form4->ZEL_User = QStringLiteral("bench");
     Form4->V_GetCurrentAcademicIdYear = y.toInt();
     Form4->V_GetCurrentAcademicIdWS = w.toInt();
-    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                            "User_Kafedra.id_login =") +
-                             user + QStringLiteral(" ORDER BY Kafedra.f1"));
-    for (Query* list :
-         {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
-        list->open();
+    openSharedLists(user);
 
     {
         TForm1 form;

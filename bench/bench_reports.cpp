@@ -13,6 +13,8 @@
 #include "widgets/query_model.h"
 #include "widgets/xlsx_export.h"
 
+#include "bench_university.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -116,15 +118,7 @@ int main(int argc, char** argv)
     const int scale = argc > 1 ? atoi(argv[1]) : 100;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ZEL.db"));
-    const double buildMs = elapsedMs([&] {
-        auto owner = EmbeddedDatabase::create(path);
-        DemoOptions options;
-        options.scale = scale;
-        options.password = QStringLiteral("bench");
-        fillDemoUniversity(*owner, options);
-        EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
-    });
-    std::printf("university of scale %d built in %.1f s\n", scale, buildMs / 1000.0);
+    makeUniversity(path, scale);
 
     Connection connection;
     connection.setDataDirectory(dir.path());

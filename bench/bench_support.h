@@ -9,6 +9,15 @@
 #include <QComboBox>
 #include <QWidget>
 
+// Instruction counts of marked parts under callgrind; nothing without its header.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name) (void)(name)
+#endif
+
 #include <algorithm>
 #include <vector>
 

@@ -129,13 +129,7 @@ int main(int argc, char** argv)
     Form4->ZEL_User = QStringLiteral("bench");
     Form4->V_GetCurrentAcademicIdYear = y.toInt();
     Form4->V_GetCurrentAcademicIdWS = text(line, "id_w_s").toInt();
-    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
-                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
-                                            "User_Kafedra.id_login =") +
-                             user + QStringLiteral(" ORDER BY Kafedra.f1"));
-    for (Query* list :
-         {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
-        list->open();
+    openSharedLists(user);
     {
         TForm1 form;
         form.resize(1366, 700);

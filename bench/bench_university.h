@@ -6,6 +6,8 @@
 // Either way the benchmark's own login "bench" is added.
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
+#include "data/main_data_module.h"
+#include "data/query.h"
 #include "demo_university.h"
 
 #include <QElapsedTimer>
@@ -39,4 +41,17 @@ inline void makeUniversity(const QString& path, int scale)
     fillDemoUniversity(*owner, options);
     EmbeddedDatabase::setLogin(*owner, QStringLiteral("bench"), QStringLiteral("bench"), false);
     std::printf("university of scale %d built in %.1f s\n", scale, timer.elapsed() / 1000.0);
+}
+
+// Opens the data module's shared lists as the program does once the user has signed in: the
+// user's departments, the years, half-years and the other reference lists.
+inline void openSharedLists(const QString& user)
+{
+    DM->ADOQ_Kafedra->setSql(QStringLiteral("SELECT User_Kafedra.id_kafedra, Kafedra.f1 FROM User_Kafedra, Kafedra "
+                                            "WHERE User_Kafedra.id_kafedra = Kafedra.id_kafedra  AND "
+                                            "User_Kafedra.id_login =") +
+                             user + QStringLiteral(" ORDER BY Kafedra.f1"));
+    for (Query* list :
+         {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
+        list->open();
 }
