@@ -107,6 +107,11 @@ public:
 
     lxw_format* get(Kind kind, bool bold, QRgb background)
     {
+        // A cell with no looks of its own takes the workbook's default format. A format object
+        // without properties would be written the same, but libxlsxwriter looks such a format up
+        // anew for every cell it is used for.
+        if (kind == Plain && !bold && qAlpha(background) == 0)
+            return nullptr;
         // Most cells have neither bold nor a background: those formats are kept by kind alone.
         const bool plain = !bold && background == 0;
         if (plain && m_plain[kind])
