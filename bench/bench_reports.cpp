@@ -1,8 +1,9 @@
 // The built-in reports and the Excel writer on the large benchmark university (plam-db init
 // --scale): building report 1 for the busiest teacher and report 2 for the busiest department
 // against raw sqlite3 running the same translated statements in the same process; and writing a
-// 10,000-row, 30-column grid to .xlsx against libxlsxwriter writing the same cells directly. Interleaved,
-// three runs.
+// 10,000-row, 30-column grid to .xlsx against libxlsxwriter writing the same cells directly, with
+// the same formats and the same workbook options (the defaults on both sides). Interleaved, three
+// runs.
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
@@ -84,14 +85,22 @@ void rawWrite(const QString& path, const QList<QByteArray>& header, const std::v
 {
     lxw_workbook* workbook = workbook_new(path.toUtf8().constData());
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, "Лист1");
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
+    // The formats writeXlsx makes for a grid: the header, numbers, dates and moments.
+    lxw_format* title = workbook_add_format(workbook);
+    format_set_bold(title);
+    format_set_text_wrap(title);
+    format_set_align(title, LXW_ALIGN_CENTER);
+    format_set_align(title, LXW_ALIGN_VERTICAL_CENTER);
+    format_set_border(title, LXW_BORDER_THIN);
+    format_set_bg_color(title, 0xD9E1F2);
     lxw_format* number = workbook_add_format(workbook);
     format_set_num_format(number, "0.##");
     lxw_format* date = workbook_add_format(workbook);
-    format_set_num_format(date, "dd.mm.yyyy hh:mm:ss");
+    format_set_num_format(date, "dd.mm.yyyy");
+    lxw_format* moment = workbook_add_format(workbook);
+    format_set_num_format(moment, "dd.mm.yyyy hh:mm:ss");
     for (int c = 0; c < header.size(); ++c)
-        worksheet_write_string(sheet, 0, lxw_col_t(c), header[c].constData(), bold);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), header[c].constData(), title);
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const RawCell& cell = rows[r][c];
@@ -101,7 +110,8 @@ void rawWrite(const QString& path, const QList<QByteArray>& header, const std::v
                 worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), cell.text.constData(), nullptr);
             else if (cell.kind == RawCell::Date)
                 worksheet_write_datetime(sheet, lxw_row_t(r + 1), lxw_col_t(c), const_cast<lxw_datetime*>(&cell.date),
-                                         date);
+                                         cell.date.hour == 0 && cell.date.min == 0 && cell.date.sec == 0 ? date
+                                                                                                         : moment);
         }
     }
     for (int c = 0; c < header.size(); ++c)

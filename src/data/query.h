@@ -116,6 +116,16 @@ public:
     }
     // The same for every row at once: out receives rowCount() values.
     bool numbers(int fieldIndex, double* out) const;
+    // The stored values of a data or calculated field, row r of them being row r of the dataset,
+    // for code that reads every row without a QVariant per value; nullptr for a lookup field, a
+    // field that is not there or a closed dataset. Valid until the dataset changes.
+    const ValueColumn* storedValues(int fieldIndex) const
+    {
+        if (m_state == State::Inactive || fieldIndex < 0 || fieldIndex >= m_fields.size())
+            return nullptr;
+        const int storage = m_fields.at(fieldIndex).storage;
+        return storage >= 0 ? &m_data.at(storage) : nullptr;
+    }
 
     // --- Editing ---
     State state() const { return m_state; }

@@ -188,6 +188,7 @@ void ValueColumn::set(qsizetype row, const QVariant& value)
         break;
     case Store::Text:
         m_texts[r] = value.isNull() ? QString() : value.toString();
+        m_spans[r] = Span{kNoBytes, 0}; // the fetched bytes, if any, are no longer the value
         break;
     case Store::Variant:
         m_variants[r] = value.isNull() ? QVariant() : value;
@@ -218,7 +219,7 @@ void ValueColumn::appendNull()
         growFor(m_texts);
         growFor(m_spans);
         m_texts.emplace_back();
-        m_spans.push_back(Span{0, 0});
+        m_spans.push_back(Span{kNoBytes, 0});
         break;
     case Store::Variant:
         m_variants.emplace_back();
@@ -239,7 +240,7 @@ void ValueColumn::appendNulls(qsizetype count)
         break;
     case Store::Text:
         m_texts.resize(rows);
-        m_spans.resize(rows, Span{0, 0});
+        m_spans.resize(rows, Span{kNoBytes, 0});
         break;
     case Store::Variant:
         m_variants.resize(rows);
@@ -282,7 +283,7 @@ void ValueColumn::appendTextGrowing(const QString& value)
     growFor(m_spans);
     m_null.push_back(kValue);
     m_texts.push_back(value);
-    m_spans.push_back(Span{0, 0});
+    m_spans.push_back(Span{kNoBytes, 0});
 }
 
 void ValueColumn::appendUtf8Growing(const char* text, size_t bytes)
@@ -313,7 +314,7 @@ void ValueColumn::insertNull(qsizetype row)
         break;
     case Store::Text:
         m_texts.insert(m_texts.begin() + r, QString());
-        m_spans.insert(m_spans.begin() + r, Span{0, 0});
+        m_spans.insert(m_spans.begin() + r, Span{kNoBytes, 0});
         break;
     case Store::Variant:
         m_variants.insert(m_variants.begin() + r, QVariant());

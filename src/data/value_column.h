@@ -14,6 +14,8 @@
 // fit the column's kind turns the column into one of QVariants, so any value can be stored.
 // Fetched texts are kept as their UTF-8 bytes and decoded on their first read: most columns
 // of a wide result (SELECT * of a view) are never read, and decoding is most of a text's cost.
+// The bytes stay after decoding until the value is changed, so a writer of UTF-8 (the Excel
+// export) takes them as they are.
 // Reading gives the typed QVariant (a null of the column's type for SQL NULL); date-times
 // come back as wall-clock values (Qt::UTC spec, as the server's datetime has no zone).
 class ValueColumn
@@ -25,6 +27,57 @@ public:
     qsizetype size() const { return qsizetype(m_null.size()); }
 
     QVariant value(qsizetype row) const;
+
+    // One stored value without a QVariant, for code that reads every cell of many rows.
+    struct Cell
+    {
+        // Other: a column of QVariants; read value() instead.
+        enum class Type { Null, Integer, Boolean, Float, Date, DateTime, Text, Other };
+        Type type = Type::Null;
+        qint64 integer = 0;  // Integer; Boolean as 0 or 1; Date as a Julian day; DateTime as wall-clock ms
+        double number = 0.0; // Float
+        // Text: the fetched bytes while they are kept (not NUL-terminated, as the database sent
+        // them, so possibly not well-formed UTF-8); otherwise text points to the value.
+        const char* utf8 = nullptr;
+        size_t bytes = 0;
+        const QString* text = nullptr;
+    };
+    Cell cell(qsizetype row) const
+    {
+        const size_t r = size_t(row);
+        Cell cell;
+        if (m_store == Store::Variant) {
+            cell.type = Cell::Type::Other;
+            return cell;
+        }
+        if (m_null[r] == kNull)
+            return cell;
+        switch (m_store) {
+        case Store::Integer:
+            cell.integer = m_integers[r];
+            cell.type = m_kind == ColumnKind::Boolean    ? Cell::Type::Boolean
+                        : m_kind == ColumnKind::Date     ? Cell::Type::Date
+                        : m_kind == ColumnKind::DateTime ? Cell::Type::DateTime
+                                                         : Cell::Type::Integer;
+            break;
+        case Store::Float:
+            cell.type = Cell::Type::Float;
+            cell.number = m_floats[r];
+            break;
+        case Store::Text:
+            cell.type = Cell::Type::Text;
+            if (m_spans[r].offset != kNoBytes) {
+                cell.utf8 = m_utf8.data() + m_spans[r].offset;
+                cell.bytes = m_spans[r].size;
+            } else {
+                cell.text = &m_texts[r];
+            }
+            break;
+        case Store::Variant:
+            break;
+        }
+        return cell;
+    }
     // The value of a number column (integer, boolean or float) as a double, null as 0, without
     // building a QVariant; false for columns of other kinds.
     bool numberAt(qsizetype row, double* number) const
@@ -84,7 +137,7 @@ public:
             m_spans.size() < m_spans.capacity()) {
             m_null.push_back(kValue);
             m_texts.push_back(value);
-            m_spans.push_back(Span{0, 0});
+            m_spans.push_back(Span{kNoBytes, 0});
             return;
         }
         appendTextGrowing(value);
@@ -114,9 +167,10 @@ private:
     static constexpr std::uint8_t kValue = 0, kNull = 1, kUndecoded = 2;
     struct Span
     {
-        size_t offset;
+        size_t offset; // kNoBytes: the row's text is not kept as bytes
         size_t size;
     };
+    static constexpr size_t kNoBytes = size_t(-1);
     void appendIntegerGrowing(qint64 value);
     void appendFloatGrowing(double value);
     void appendTextGrowing(const QString& value);
@@ -131,8 +185,8 @@ private:
     std::vector<qint64> m_integers;
     std::vector<double> m_floats;
     mutable std::vector<QString> m_texts;
-    std::vector<Span> m_spans; // per row of a text column: where its undecoded bytes are
-    std::string m_utf8;        // the undecoded bytes of fetched texts
+    std::vector<Span> m_spans; // per row of a text column: where its fetched bytes are
+    std::string m_utf8;        // the bytes of fetched texts
     std::vector<QVariant> m_variants;
     mutable std::vector<std::uint8_t> m_null;
 };

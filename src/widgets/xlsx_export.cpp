@@ -1,5 +1,8 @@
 #include "widgets/xlsx_export.h"
 
+#include "data/query.h"
+#include "widgets/query_model.h"
+
 #include <QAbstractItemModel>
 #include <QBrush>
 #include <QColor>
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -103,6 +107,11 @@ public:
 
     lxw_format* get(Kind kind, bool bold, QRgb background)
     {
+        // A cell with no looks of its own takes the workbook's default format. A format object
+        // without properties would be written the same, but libxlsxwriter looks such a format up
+        // anew for every cell it is used for.
+        if (kind == Plain && !bold && qAlpha(background) == 0)
+            return nullptr;
         // Most cells have neither bold nor a background: those formats are kept by kind alone.
         const bool plain = !bold && background == 0;
         if (plain && m_plain[kind])
@@ -139,6 +148,28 @@ private:
     lxw_format* m_plain[Title + 1] = {};
 };
 
+// The proleptic Gregorian date of a day counted from 1970-01-01, as QDate gives it (no year 0).
+lxw_datetime dateOfDay(qint64 days)
+{
+    const qint64 z = days + 719468; // days from 0000-03-01
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 dayOfEra = z - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int day = int(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    const int month = int(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+    qint64 year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    if (year <= 0)
+        --year; // 1 BC follows 1 AD
+    return lxw_datetime{int(year), month, day, 0, 0, 0};
+}
+
+constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+constexpr qint64 kMsPerDay = 86400000;
+// Stored days and moments are taken apart here within this many days of 1970, QDate beyond.
+constexpr qint64 kPlainDays = qint64(1) << 30;
+
 // Writes one cell by the type of its value; returns the width its text takes, in characters.
 class CellWriter
 {
@@ -152,7 +183,7 @@ public:
             return blank(row, column, bold, background);
         switch (value.typeId()) {
         case QMetaType::Bool:
-            return text(row, column, value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет"), bold, background);
+            return yesNo(row, column, value.toBool(), bold, background);
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::LongLong:
@@ -160,40 +191,80 @@ public:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::Double:
-        case QMetaType::Float: {
-            const double number = value.toDouble();
-            xlsx().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), number,
-                                          m_formats.get(Formats::Number, bold, background));
-            return numberWidth(number);
-        }
+        case QMetaType::Float:
+            return number(row, column, value.toDouble(), bold, background);
         case QMetaType::QDate: {
             const QDate date = value.toDate();
             if (!date.isValid())
                 return blank(row, column, bold, background);
-            lxw_datetime when{date.year(), date.month(), date.day(), 0, 0, 0};
-            xlsx().worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
-                                            m_formats.get(Formats::Date, bold, background));
-            return 10;
+            return moment(row, column, lxw_datetime{date.year(), date.month(), date.day(), 0, 0, 0}, true, bold,
+                          background);
         }
         case QMetaType::QDateTime: {
-            const QDateTime moment = value.toDateTime();
-            if (!moment.isValid())
+            const QDateTime dateTime = value.toDateTime();
+            if (!dateTime.isValid())
                 return blank(row, column, bold, background);
-            const QDate date = moment.date();
-            const QTime time = moment.time();
-            lxw_datetime when{date.year(), date.month(),  date.day(),
-                              time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
-            const bool midnight = time == QTime(0, 0);
-            xlsx().worksheet_write_datetime(
-                m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
-                m_formats.get(midnight ? Formats::Date : Formats::DateTime, bold, background));
-            return midnight ? 10 : 19;
+            const QDate date = dateTime.date();
+            const QTime time = dateTime.time();
+            const lxw_datetime when{date.year(), date.month(),  date.day(),
+                                    time.hour(), time.minute(), time.second() + time.msec() / 1000.0};
+            return moment(row, column, when, time == QTime(0, 0), bold, background);
         }
         default:
             if (value.isNull() || !value.isValid())
                 return blank(row, column, bold, background);
             return text(row, column, value.toString(), bold, background);
         }
+    }
+
+    // A stored value of a dataset, written as write() writes the QVariant the dataset would give
+    // for it; false for values it leaves to write() (a column of QVariants, malformed text bytes).
+    bool writeStored(int row, int column, const ValueColumn::Cell& cell, bool bold, QRgb background, int* width)
+    {
+        using Type = ValueColumn::Cell::Type;
+        switch (cell.type) {
+        case Type::Null:
+            *width = blank(row, column, bold, background);
+            return true;
+        case Type::Integer:
+            *width = number(row, column, double(cell.integer), bold, background);
+            return true;
+        case Type::Float:
+            *width = number(row, column, cell.number, bold, background);
+            return true;
+        case Type::Boolean:
+            *width = yesNo(row, column, cell.integer != 0, bold, background);
+            return true;
+        case Type::Date: {
+            const qint64 days = cell.integer - kEpochJulianDay;
+            if (days < -kPlainDays || days > kPlainDays)
+                return false;
+            *width = moment(row, column, dateOfDay(days), true, bold, background);
+            return true;
+        }
+        case Type::DateTime: {
+            const qint64 ms = cell.integer;
+            const qint64 days = ms >= 0 ? ms / kMsPerDay : -((-ms - 1) / kMsPerDay) - 1;
+            if (days < -kPlainDays || days > kPlainDays)
+                return false;
+            const int msOfDay = int(ms - days * kMsPerDay);
+            lxw_datetime when = dateOfDay(days);
+            when.hour = msOfDay / 3600000;
+            when.min = msOfDay / 60000 % 60;
+            when.sec = msOfDay / 1000 % 60 + msOfDay % 1000 / 1000.0;
+            *width = moment(row, column, when, msOfDay == 0, bold, background);
+            return true;
+        }
+        case Type::Text:
+            if (!cell.utf8) {
+                *width = text(row, column, *cell.text, bold, background);
+                return true;
+            }
+            return utf8Text(row, column, cell.utf8, cell.bytes, bold, background, width);
+        case Type::Other:
+            break;
+        }
+        return false;
     }
 
     int text(int row, int column, const QString& value, bool bold, QRgb background, Formats::Kind kind = Formats::Plain)
@@ -221,21 +292,84 @@ public:
     }
 
 private:
+    int number(int row, int column, double value, bool bold, QRgb background)
+    {
+        xlsx().worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(column), value,
+                                      m_formats.get(Formats::Number, bold, background));
+        return numberWidth(value);
+    }
+
+    int yesNo(int row, int column, bool yes, bool bold, QRgb background)
+    {
+        static const char* const kYes = "Да";
+        static const char* const kNo = "Нет";
+        xlsx().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), yes ? kYes : kNo,
+                                      m_formats.get(Formats::Plain, bold, background));
+        return yes ? 2 : 3;
+    }
+
+    // A date (dateOnly: or a moment at midnight) as "dd.mm.yyyy", other moments with the time.
+    int moment(int row, int column, lxw_datetime when, bool dateOnly, bool bold, QRgb background)
+    {
+        xlsx().worksheet_write_datetime(m_sheet, lxw_row_t(row), lxw_col_t(column), &when,
+                                        m_formats.get(dateOnly ? Formats::Date : Formats::DateTime, bold, background));
+        return dateOnly ? 10 : 19;
+    }
+
+    // Text given as UTF-8 bytes goes to the workbook as it is, through one reused buffer. Bytes
+    // that are not well-formed UTF-8, and a leading byte order mark (which decoding drops), are
+    // left to the QString path, which writes them as decoding does.
+    bool utf8Text(int row, int column, const char* bytes, size_t size, bool bold, QRgb background, int* width)
+    {
+        if (size == 0) {
+            *width = blank(row, column, bold, background);
+            return true;
+        }
+        const QByteArrayView view(bytes, qsizetype(size));
+        if (!view.isValidUtf8() || view.startsWith("\xEF\xBB\xBF"))
+            return false;
+        m_buffer.assign(bytes, size);
+        xlsx().worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(column), m_buffer.c_str(),
+                                      m_formats.get(Formats::Plain, bold, background));
+        // The longest line in UTF-16 units, as QString counts it: one per character, two for
+        // the characters of four bytes.
+        int widest = 0;
+        int line = 0;
+        for (size_t i = 0; i < size; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes[i]);
+            if (byte == '\n') {
+                widest = std::max(widest, line);
+                line = 0;
+            } else if ((byte & 0xC0) != 0x80) {
+                line += byte >= 0xF0 ? 2 : 1;
+            }
+        }
+        *width = std::max(widest, line);
+        return true;
+    }
+
     // The characters the number takes as "0.##" shows it: sign, digits, and a comma with up to two
     // decimals. Counted, not formatted: this runs for every numeric cell.
     static int numberWidth(double number)
     {
         if (!std::isfinite(number))
             return 3;
-        int width = number < 0 ? 1 : 0;
-        double whole = std::floor(std::fabs(number));
-        const bool fraction = std::fabs(number) - whole >= 0.005;
-        width += whole < 1 ? 1 : int(std::floor(std::log10(whole))) + 1;
-        return width + (fraction ? 3 : 0);
+        const double magnitude = std::fabs(number);
+        const double whole = std::floor(magnitude);
+        const bool fraction = magnitude - whole >= 0.005;
+        int digits = 1;
+        if (whole >= 1e18) {
+            digits = int(std::floor(std::log10(whole))) + 1;
+        } else {
+            for (auto value = quint64(whole); value >= 10; value /= 10)
+                ++digits;
+        }
+        return (number < 0 ? 1 : 0) + digits + (fraction ? 3 : 0);
     }
 
     lxw_worksheet* m_sheet;
     Formats& m_formats;
+    std::string m_buffer;
 };
 
 QRgb backgroundOf(const QVariant& value)
@@ -334,6 +468,24 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
     if (table.uniformColumns && rowCount > 0)
         for (int c = 0; c < columns.size(); ++c)
             columnLooks[size_t(c)] = looksOf(model->index(0, columns[c]));
+    // A grid over a dataset: the columns of stored fields are read from the dataset's values
+    // directly, without a QVariant per cell; lookups, buttons and other models go through data().
+    std::vector<const ValueColumn*> stored(size_t(columns.size()), nullptr);
+    const auto* queryModel = qobject_cast<const QueryModel*>(model);
+    const Query* query = queryModel ? queryModel->query() : nullptr;
+    if (query && table.valueRole == QueryModel::ValueRole && query->rowCount() == rowCount) {
+        for (int c = 0; c < columns.size(); ++c) {
+            const GridColumn* column = queryModel->column(columns[c]);
+            if (!column || column->isButtonColumn())
+                continue;
+            const ValueColumn* values = query->storedValues(queryModel->fieldIndexOf(columns[c]));
+            // A check box column reads its flag; only flags stored as whole numbers are read here.
+            const bool flags =
+                values && (values->kind() == ColumnKind::Boolean || values->kind() == ColumnKind::Integer);
+            if (values && (!column->isCheckBox() || flags))
+                stored[size_t(c)] = values;
+        }
+    }
     constexpr int kProgressStep = 256;
     for (int r = 0; r < rowCount; ++r, ++row) {
         if (table.progress && r % kProgressStep == 0 && !table.progress(r, rowCount)) {
@@ -343,6 +495,21 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
             return false;
         }
         for (int c = 0; c < columns.size(); ++c) {
+            int& width = widths[size_t(c)];
+            if (const ValueColumn* values = stored[size_t(c)]) {
+                const Looks looks =
+                    table.uniformColumns ? columnLooks[size_t(c)] : looksOf(model->index(r, columns[c]));
+                ValueColumn::Cell cell = values->cell(r);
+                if (looks.checkBox && cell.type != ValueColumn::Cell::Type::Other) {
+                    cell.type = ValueColumn::Cell::Type::Boolean; // a null flag is not set
+                    cell.integer = cell.integer != 0 ? 1 : 0;
+                }
+                int cellWidth = 0;
+                if (cells.writeStored(row, c, cell, looks.bold, looks.background, &cellWidth)) {
+                    width = std::max(width, cellWidth);
+                    continue;
+                }
+            }
             const QModelIndex index = model->index(r, columns[c]);
             const Looks looks = table.uniformColumns ? columnLooks[size_t(c)] : looksOf(index);
             QVariant value;
@@ -353,7 +520,7 @@ bool writeXlsx(const QString& path, const XlsxTable& table, QString* error)
                 if (table.displayFallback && !value.isValid())
                     value = model->data(index, Qt::DisplayRole);
             }
-            widths[size_t(c)] = std::max(widths[size_t(c)], cells.write(row, c, value, looks.bold, looks.background));
+            width = std::max(width, cells.write(row, c, value, looks.bold, looks.background));
         }
     }
     if (!table.footer.isEmpty()) {
