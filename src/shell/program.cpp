@@ -47,14 +47,15 @@ int runProgram(const ProgramSetup& setup)
     if (setup.dataModuleCreated)
         setup.dataModuleCreated(DM);
 
-    Form4 = new TForm4;
-    Form4->signInEnvironment = setup.signIn;
+    SignInEnvironment signIn = setup.signIn;
     // A data directory given keeps the database there, wherever the settings file is.
     if (!setup.dataDirectory.isEmpty())
-        Form4->signInEnvironment.databaseBesideSettings = false;
+        signIn.databaseBesideSettings = false;
     int exitCode = 0;
-    // A cancelled sign-in ends the program before the main window is ever shown.
-    if (Form4->FormCreate()) {
+    // The sign-in comes first, before the main window is built, so that it shows sooner; a
+    // cancelled sign-in ends the program before the main window ever exists.
+    if (TForm4::FormCreate(signIn)) {
+        Form4 = new TForm4;
         DM2 = new TDM2(DM);
         // Where nothing maximizes the window (no window manager), it still takes the screen's
         // free area rather than its own small default size.
