@@ -3,6 +3,7 @@
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/statement_trace.h"
+#include "data/user_context.h"
 #include "help/guide_window.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
@@ -54,8 +55,12 @@ int runProgram(const ProgramSetup& setup)
     int exitCode = 0;
     // The sign-in comes first, before the main window is built, so that it shows sooner; a
     // cancelled sign-in ends the program before the main window ever exists.
+    userContext().reset();
     if (TForm4::FormCreate(signIn)) {
+        // A new main window empties the user context; the one the sign-in filled is kept.
+        const UserContext signedIn = userContext();
         Form4 = new TForm4;
+        userContext() = signedIn;
         DM2 = new TDM2(DM);
         // Where nothing maximizes the window (no window manager), it still takes the screen's
         // free area rather than its own small default size.
