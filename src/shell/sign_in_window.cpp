@@ -9,6 +9,7 @@
 #include "data/settings_file.h"
 #include "data/sql.h"
 #include "data/user_context.h"
+#include "shell/fonts.h"
 #include "widgets/messages.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,7 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     setWindowTitle(QStringLiteral("Расчет распределение часов"));
     QFont windowFont(QStringLiteral("Palatino Linotype"), 10, QFont::Bold);
     windowFont.setStyleHint(QFont::Serif);
-    setFont(windowFont);
+    setFont(ownFaceWhereItCovers(windowFont));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::WindowText, kNavy);
     windowPalette.setColor(QPalette::ButtonText, kNavy);
@@ -138,14 +139,14 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     RzLabel1->setAlignment(Qt::AlignCenter);
     RzLabel1->setWordWrap(true);
     RzLabel1->setMinimumHeight(56);
-    RzLabel1->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
+    RzLabel1->setFont(ownFaceWhereItCovers(QFont(QStringLiteral("Arial"), 10, QFont::Bold)));
 
     cxLabel1 = caption(GroupBox1, "cxLabel1", QStringLiteral("         Логин:    "));
     Login_Edit = new QLineEdit(GroupBox1);
     Login_Edit->setObjectName(QStringLiteral("Login_Edit"));
     QFont loginFont(QStringLiteral("Courier New"), 10);
     loginFont.setStyleHint(QFont::Monospace);
-    Login_Edit->setFont(loginFont);
+    Login_Edit->setFont(ownFaceWhereItCovers(loginFont));
     cxLabel2 = caption(GroupBox1, "cxLabel2", QStringLiteral("       Пароль:    "));
     Password_Edit = passwordBox(GroupBox1, "Password_Edit");
 
