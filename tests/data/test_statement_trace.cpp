@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,13 +280,18 @@ private Q_SLOTS:
                 _exit(3);
             for (int i = 0; i < 3; ++i)
                 StatementTrace::active()->run(QStringLiteral("SELECT %1").arg(i), [] { return 1; });
-            if (crash)
+            if (crash) {
+                // The test framework's own crash report would read as this test's failure.
+                const int nothing = ::open("/dev/null", O_WRONLY);
+                dup2(nothing, STDOUT_FILENO);
+                dup2(nothing, STDERR_FILENO);
                 raise(SIGSEGV);
+            }
             std::exit(0);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
-        // Ended by the crash (the test framework's handler reports it), or a normal exit.
+        // Ended by the crash, or a normal exit.
         QCOMPARE(WIFEXITED(status) && WEXITSTATUS(status) == 0, !crash);
         QStringList statements;
         for (const QJsonObject& line : records())
