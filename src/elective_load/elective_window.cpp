@@ -124,6 +124,8 @@ void TForm10::buildWindow()
     DBLookupComboboxEh6 = namedLookupCombo("DBLookupComboboxEh6", ADOQ_PLAM_discipline, "id", "Discipline", 14, this);
     DBLookupComboboxEh6->setItemLines(2);
     DBLookupComboboxEh6->setMaxVisibleItems(10);
+    DBLookupComboboxEh6->setListTitle(QStringLiteral("Дисциплина"));
+    DBLookupComboboxEh6->setDropDownOnTyping(true);
     DBLookupComboboxEh6->setCursor(Qt::PointingHandCursor);
     DBLookupComboboxEh5 =
         namedLookupCombo("DBLookupComboboxEh5", ADOQ_PLAM_Examination, "id_examination", "examination", 14, this);

@@ -4,10 +4,14 @@
 #include "data/query.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardItemModel>
@@ -149,7 +153,22 @@ void LookupCombo::showPopup()
     if (count() > maxVisibleItems())
         margins += view()->verticalScrollBar()->sizeHint().width();
     view()->setMinimumWidth(widest + margins);
+    placeListTitle();
     QComboBox::showPopup();
+    // The list's frame was sized for the rows alone: it grows by the title row, downwards when
+    // it hangs below the box and there is room, upwards when it stands above it.
+    if (m_titleRow && m_titleRow->isVisibleTo(view()->parentWidget())) {
+        QWidget* frame = view()->parentWidget();
+        const int extra = m_titleRow->height() + qMax(0, frame->layout()->spacing());
+        const QRect free = screen() ? screen()->availableGeometry() : QRect();
+        QRect place = frame->geometry();
+        const int boxTop = mapToGlobal(QPoint(0, 0)).y();
+        if (free.isNull() || place.bottom() + extra <= free.bottom())
+            place.setBottom(place.bottom() + extra);
+        else if (place.bottom() <= boxTop + 1 && place.top() - extra >= free.top())
+            place.setTop(place.top() - extra);
+        frame->setGeometry(place);
+    }
     // Every item has the height the list gave the first one (the items are of uniform size).
     if (m_itemHeight == 0 && count() > 0)
         m_itemHeight = view()->visualRect(model()->index(0, modelColumn())).height();
@@ -173,6 +192,66 @@ void LookupCombo::setItemLines(int lines)
     m_itemHeight = 0;
     for (int i = 0; i < count(); ++i)
         setItemData(i, QVariant(), Qt::SizeHintRole);
+}
+
+void LookupCombo::setListTitle(const QString& title)
+{
+    m_listTitle = title;
+    if (m_titleRow && view()->isVisible())
+        placeListTitle();
+}
+
+void LookupCombo::placeListTitle()
+{
+    QWidget* frame = view()->parentWidget();
+    auto* layout = frame ? qobject_cast<QBoxLayout*>(frame->layout()) : nullptr;
+    if (m_listTitle.isEmpty() || !layout) {
+        if (m_titleRow)
+            m_titleRow->hide();
+        return;
+    }
+    auto* header = qobject_cast<QHeaderView*>(m_titleRow.data());
+    if (!header || header->parentWidget() != frame) {
+        delete m_titleRow;
+        // A one-section header, drawn as the titles of the grids are.
+        header = new QHeaderView(Qt::Horizontal, frame);
+        header->setObjectName(QStringLiteral("listTitle"));
+        header->setModel(new QStandardItemModel(0, 1, header));
+        header->setStretchLastSection(true);
+        header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        header->setSectionsClickable(false);
+        header->setHighlightSections(false);
+        header->setFocusPolicy(Qt::NoFocus);
+        header->setDefaultAlignment(Qt::AlignCenter);
+        QPalette navy = header->palette();
+        navy.setColor(QPalette::ButtonText, QColor(0x00, 0x00, 0x80));
+        header->setPalette(navy);
+        layout->insertWidget(layout->indexOf(view()), header);
+        m_titleRow = header;
+    }
+    header->model()->setHeaderData(0, Qt::Horizontal, m_listTitle);
+    header->setFont(view()->font());
+    header->setFixedHeight(header->sizeHint().height());
+    header->show();
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    const bool typing = !typed.isEmpty() && typed.at(0).isPrint() && event->key() != Qt::Key_Space &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (m_dropDownOnTyping && typing && count() > 0 && !view()->isVisible()) {
+        dropDown();
+        if (view()->isVisible()) {
+            // The open list searches its rows for what is typed from here on, this key first.
+            QKeyEvent key(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
+                          ushort(event->count()));
+            QCoreApplication::sendEvent(view(), &key);
+            event->accept();
+            return;
+        }
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void LookupCombo::dropDown()

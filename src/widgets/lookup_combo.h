@@ -35,6 +35,15 @@ public:
     // Rows of the drop-down list this many text lines high, long texts wrapped (1 by default).
     void setItemLines(int lines);
 
+    // A title row shown above the rows of the drop-down list (none when empty, the default).
+    void setListTitle(const QString& title);
+    QString listTitle() const { return m_listTitle; }
+
+    // Typing while the list is closed drops it down, and the typed text goes to the list's
+    // search (the row found is highlighted, picked by Return or a click), instead of choosing
+    // the next matching row at once (off by default).
+    void setDropDownOnTyping(bool on) { m_dropDownOnTyping = on; }
+
     // Opens the drop-down list.
     void dropDown();
     void showPopup() override;
@@ -49,11 +58,13 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void rebuildItems(bool locateKey);
     void showKey();
     void userPicked(int index);
+    void placeListTitle();
 
     QPointer<Query> m_list;
     QString m_keyField;
@@ -61,6 +72,9 @@ private:
     QVariant m_key;
     QHash<QString, int> m_textWidths; // measured item texts, in pixels
     int m_itemHeight = 0;             // of an item in the drop-down list, once measured
+    QString m_listTitle;
+    QPointer<QWidget> m_titleRow; // in the drop-down list's frame, above the rows
+    bool m_dropDownOnTyping = false;
 };
 
 // A lookup combo named after its component over a list, its key field and shown field, wide

@@ -4,6 +4,8 @@
 #include "widgets/lookup_combo.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -217,6 +219,52 @@ private Q_SLOTS:
                      m_combo->view()->visualRect(m_combo->model()->index(0, 0)).height());
             m_combo->hidePopup();
         }
+    }
+
+    // A titled list shows its title above the rows without losing a row to it. Typing into the
+    // closed box drops the list down and highlights the row found; nothing is chosen (and no
+    // change handler runs) until Return.
+    void titleRowAndDroppingDownOnTyping()
+    {
+        QWidget window;
+        window.resize(400, 300);
+        m_combo->setParent(&window);
+        const auto release = qScopeGuard([this] {
+            m_combo->hidePopup();
+            m_combo->setParent(nullptr);
+        });
+        m_combo->setGeometry(10, 10, 160, 24);
+        m_combo->setListTitle(QStringLiteral("Преподаватель"));
+        m_combo->setDropDownOnTyping(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        m_combo->setFocus();
+        QSignalSpy changed(m_combo.get(), &LookupCombo::keyValueChanged);
+
+        const auto type = [](QWidget* target, const QString& text) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+            QApplication::sendEvent(target, &key);
+        };
+        type(m_combo.get(), QStringLiteral("С"));
+        QAbstractItemView* rows = m_combo->view();
+        QTRY_VERIFY(rows->isVisible());
+        type(rows, QStringLiteral("и"));
+        QCOMPARE(rows->currentIndex().row(), 2);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!m_combo->isChosen());
+
+        auto* title = rows->window()->findChild<QHeaderView*>(QStringLiteral("listTitle"));
+        QVERIFY(title && title->isVisible());
+        QCOMPARE(title->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Преподаватель"));
+        QVERIFY(title->geometry().bottom() <= rows->geometry().top());
+        const int rowHeight = rows->visualRect(m_combo->model()->index(0, 0)).height();
+        QVERIFY2(rows->viewport()->height() >= 3 * rowHeight,
+                 qPrintable(QStringLiteral("rows area %1, row %2").arg(rows->viewport()->height()).arg(rowHeight)));
+
+        QTest::keyClick(rows, Qt::Key_Return);
+        QTRY_VERIFY(!rows->isVisible());
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(m_combo->keyValue().toInt(), 12);
     }
 };
 
