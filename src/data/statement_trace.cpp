@@ -2,18 +2,61 @@
 
 #include "data/database_error.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
 
 StatementTrace* StatementTrace::s_active = nullptr;
 
 namespace {
+
+// The fatal signals after which the records held are written, and the handlers they had.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+struct sigaction previousHandlers[std::size(kFatalSignals)];
+
+// Once a process: the records held are written at its exit and on a fatal signal; while the
+// event loop runs, whenever it is about to wait.
+void installFlushHooks()
+{
+    static std::atomic_flag installed = ATOMIC_FLAG_INIT;
+    if (installed.test_and_set())
+        return;
+    std::atexit([] {
+        if (StatementTrace* trace = StatementTrace::active())
+            trace->flush();
+    });
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
+        struct sigaction action = {};
+        action.sa_handler = [](int signal) {
+            if (StatementTrace* trace = StatementTrace::active())
+                trace->flush();
+            // The handler the signal had before (the default: end the program) takes it over;
+            // a fault recurs when its instruction runs again, a raised signal is raised again.
+            for (size_t k = 0; k < std::size(kFatalSignals); ++k)
+                if (kFatalSignals[k] == signal)
+                    sigaction(signal, &previousHandlers[k], nullptr);
+            raise(signal);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_NODEFER;
+        sigaction(kFatalSignals[i], &action, &previousHandlers[i]);
+    }
+}
+
+// The event loop of the thread that started the trace flushes it whenever it is about to wait.
+QMetaObject::Connection s_loopHook;
 
 // JSON string contents: quotes, backslashes and control characters escaped; the rest as UTF-8,
 // so that a person reads Cyrillic text as it is. Runs of plain bytes are copied whole.
@@ -111,13 +154,62 @@ QString literalsMasked(const QString& statement)
     return out;
 }
 
+// The time as ISO 8601 with milliseconds, as Qt::ISODateWithMs writes it ("...T09:15:04.120Z"
+// in UTC). Records come many a second: the text up to the seconds is made once a second.
+void appendIsoTime(QByteArray& out, const QDateTime& time)
+{
+    if (time.timeSpec() != Qt::UTC) {
+        out += time.toString(Qt::ISODateWithMs).toLatin1();
+        return;
+    }
+    thread_local qint64 cachedSecond = std::numeric_limits<qint64>::min();
+    thread_local QByteArray cachedText; // "2026-03-02T09:15:04"
+    const qint64 msecs = time.toMSecsSinceEpoch();
+    const qint64 second = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+    if (second != cachedSecond) {
+        const QString text = time.toString(Qt::ISODateWithMs);
+        // Everything before the seconds' point; the milliseconds follow it.
+        const qsizetype point = text.lastIndexOf(QLatin1Char('.'));
+        if (point < 0) {
+            out += text.toLatin1();
+            return;
+        }
+        cachedText = text.left(point).toLatin1();
+        cachedSecond = second;
+    }
+    const int millisecond = int(msecs - second * 1000);
+    const char digits[] = {'.', char('0' + millisecond / 100), char('0' + millisecond / 10 % 10),
+                           char('0' + millisecond % 10), 'Z'};
+    out += cachedText;
+    out.append(digits, sizeof digits);
+}
+
+// Milliseconds with three decimals ("0.412"), as QByteArray::number(value, 'f', 3) writes them.
+void appendMilliseconds(QByteArray& out, double milliseconds)
+{
+    if (!(milliseconds >= 0 && milliseconds < 1e12)) {
+        out += QByteArray::number(milliseconds, 'f', 3);
+        return;
+    }
+    const auto thousandths = static_cast<qint64>(std::llround(milliseconds * 1000));
+    out += QByteArray::number(thousandths / 1000);
+    const int rest = int(thousandths % 1000);
+    const char digits[] = {'.', char('0' + rest / 100), char('0' + rest / 10 % 10), char('0' + rest % 10)};
+    out.append(digits, sizeof digits);
+}
+
 } // namespace
 
-StatementTrace::StatementTrace(int descriptor) : m_descriptor(descriptor) {}
+StatementTrace::StatementTrace(int descriptor)
+    : m_descriptor(descriptor), m_buffer(std::make_unique<char[]>(size_t(kHeldCapacity)))
+{
+}
 
 StatementTrace::~StatementTrace()
 {
-    ::close(m_descriptor);
+    flush();
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
 }
 
 QString StatementTrace::requestedFile(const QString& commandLineFile)
@@ -137,14 +229,22 @@ QString StatementTrace::start(const QString& path)
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (descriptor < 0)
         return QString::fromLocal8Bit(std::strerror(errno));
+    installFlushHooks();
     s_active = new StatementTrace(descriptor);
+    if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance())
+        s_loopHook = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [] {
+            if (s_active)
+                s_active->flush();
+        });
     return QString();
 }
 
 void StatementTrace::stop()
 {
-    delete s_active;
+    QObject::disconnect(s_loopHook);
+    StatementTrace* trace = s_active;
     s_active = nullptr;
+    delete trace;
 }
 
 double StatementTrace::elapsedMs(std::chrono::steady_clock::time_point started)
@@ -184,9 +284,9 @@ QByteArray StatementTrace::recordLine(const QDateTime& time, const QString& stat
     QByteArray line;
     line.reserve(statement.size() + 96);
     line += "{\"time\":\"";
-    line += time.toString(Qt::ISODateWithMs).toLatin1();
+    appendIsoTime(line, time);
     line += "\",\"ms\":";
-    line += QByteArray::number(milliseconds, 'f', 3);
+    appendMilliseconds(line, milliseconds);
     if (rows) {
         line += ",\"rows\":";
         line += QByteArray::number(*rows);
@@ -210,10 +310,36 @@ void StatementTrace::record(const QDateTime& time, const QString& statement, dou
     if (m_descriptor < 0)
         return;
     const QByteArray line = recordLine(time, statement, milliseconds, rows, error);
-    // One write a record: records of several processes appending to one file stay whole.
+    if (m_held + line.size() > kHeldCapacity)
+        flush();
+    if (line.size() > kHeldCapacity) {
+        writeOut(line.constData(), line.size());
+        return;
+    }
+    // The record is copied first and counted after, so that the bytes held are always whole
+    // records, whenever a crash handler writes them.
+    std::memcpy(m_buffer.get() + m_held, line.constData(), size_t(line.size()));
+    m_held = m_held + line.size();
+    // A failure may be followed by the program's end: its record is written at once.
+    if (!error.isEmpty())
+        flush();
+}
+
+void StatementTrace::flush()
+{
+    const qsizetype held = m_held;
+    if (held == 0 || m_descriptor < 0)
+        return;
+    writeOut(m_buffer.get(), held);
+    m_held = 0;
+}
+
+void StatementTrace::writeOut(const char* data, qsizetype size)
+{
+    // One write for the lot: records of several processes appending to one file stay whole.
     qsizetype written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(m_descriptor, line.constData() + written, size_t(line.size() - written));
+    while (written < size && m_descriptor >= 0) {
+        const ssize_t n = ::write(m_descriptor, data + written, size_t(size - written));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {

@@ -26,6 +26,12 @@ class DatabaseError;
 //
 // The trace is process-wide and off unless start() opened a file: a connection checks one
 // pointer per statement and does nothing more while it is off.
+//
+// Records are held in memory and written whole, several in one write: when the program's event
+// loop next waits (so after every user action), at once after a failed statement, when 64 KiB are
+// held, at stop() and at the process's exit — and on a fatal signal (a crash), when the records
+// held are written before the program ends. A file several processes append to keeps every
+// record whole.
 class StatementTrace
 {
 public:
@@ -44,6 +50,8 @@ public:
     static QString start(const QString& path);
     static void stop();
     static StatementTrace* active() { return s_active; }
+    // Writes the records held (see above for when this happens by itself).
+    void flush();
 
     // Runs a statement through call (the back end), timing it, and records it: the rows of a
     // ResultSet or the count an int reports; the error text of a failure, which is rethrown.
@@ -79,6 +87,8 @@ public:
 
 private:
     explicit StatementTrace(int descriptor);
+    // Writes bytes whole (one write unless the system splits it); a failure turns the trace off.
+    void writeOut(const char* data, qsizetype size);
 
     static double elapsedMs(std::chrono::steady_clock::time_point started);
     static QString errorText(const std::exception& error);
@@ -92,6 +102,12 @@ private:
             return std::nullopt;
     }
 
+    static constexpr qsizetype kHeldCapacity = 64 * 1024;
+
     static StatementTrace* s_active;
     int m_descriptor;
+    // Complete records not yet written: m_held bytes of m_buffer. A fixed buffer, never
+    // reallocated, so that a crash handler can write it.
+    std::unique_ptr<char[]> m_buffer;
+    volatile qsizetype m_held = 0;
 };

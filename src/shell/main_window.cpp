@@ -9,10 +9,10 @@
 #include "elective_load/elective_window.h"
 #include "fixed_load/load_window.h"
 #include "frame/modal_dialog.h"
-#include "reports/department_reports_window.h"
-#include "reports/teacher_plan_window.h"
+#include "shell/report_module.h"
 #include "shell/sign_in_window.h"
 #include "widgets/error_box.h"
+#include "widgets/messages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -29,6 +29,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+
+#include <memory>
 
 TForm4* Form4 = nullptr;
 
@@ -194,9 +196,9 @@ TForm4::~TForm4()
         Form4 = nullptr;
 }
 
-bool TForm4::FormCreate()
+bool TForm4::FormCreate(const SignInEnvironment& environment)
 {
-    TForm7 signIn(signInEnvironment);
+    TForm7 signIn(environment);
     return signIn.exec() == QDialog::Accepted;
 }
 
@@ -312,6 +314,19 @@ template <class Window> void TForm4::showModalWindow(QPushButton* button)
     window.exec();
 }
 
+void TForm4::showReportWindow(ReportModule::Window which, QPushButton* button)
+{
+    QString error;
+    const std::unique_ptr<QDialog> window(ReportModule::createWindow(which, this, &error));
+    if (!window) {
+        Messages::show(QStringLiteral("Отчеты недоступны: %1.").arg(error), QStringLiteral("PLAM"),
+                       Messages::Icon::Error, Messages::Ok);
+        return;
+    }
+    window->setWindowTitle(button->text());
+    window->exec();
+}
+
 void TForm4::showChildWindow(QWidget* window)
 {
     QMdiSubWindow* frame = mdiArea->addSubWindow(window, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -343,12 +358,12 @@ void TForm4::focusChildWindow(QWidget* window)
 
 void TForm4::RzBitBtn6Click()
 {
-    showModalWindow<TForm22>(RzBitBtn6);
+    showReportWindow(ReportModule::Window::DepartmentReports, RzBitBtn6);
 }
 
 void TForm4::RzBitBtn7Click()
 {
-    showModalWindow<TForm20>(RzBitBtn7);
+    showReportWindow(ReportModule::Window::TeacherPlan, RzBitBtn7);
 }
 
 void TForm4::RzBitBtn8Click()

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "data/user_context.h"
+#include "shell/report_module.h"
 #include "shell/sign_in_environment.h"
 
 class QMdiArea;
@@ -50,11 +51,10 @@ public:
     QSplitter* cxSplitter1 = nullptr;
     QMdiArea* mdiArea = nullptr;
 
-    // What the sign-in takes from the machine it runs on (tests replace it).
-    SignInEnvironment signInEnvironment = SignInEnvironment::system();
-
-    // Runs the sign-in modally; false when it was cancelled (the program then ends).
-    bool FormCreate();
+    // Runs the sign-in modally, before the main window is built (only what the sign-in needs
+    // is created until it succeeds); false when it was cancelled (the program then ends). The
+    // environment is what the sign-in takes from the machine it runs on (tests replace it).
+    static bool FormCreate(const SignInEnvironment& environment = SignInEnvironment::system());
     // The show-time loading; false when a statement failed (the program then ends).
     bool FormShow();
 
@@ -90,6 +90,9 @@ private:
     // The command of a modal window: a new one for each click, with the button's caption, shown
     // modally and destroyed when it closes.
     template <class Window> void showModalWindow(QPushButton* button);
+    // The same for a report window, made by the reports module (loaded on the first report);
+    // an error message when the module cannot be loaded.
+    void showReportWindow(ReportModule::Window which, QPushButton* button);
 
     bool m_shown = false;
 };

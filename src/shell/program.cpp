@@ -3,6 +3,7 @@
 #include "data/credit_data_module.h"
 #include "data/main_data_module.h"
 #include "data/statement_trace.h"
+#include "data/user_context.h"
 #include "help/guide_window.h"
 #include "shell/fonts.h"
 #include "shell/main_window.h"
@@ -47,14 +48,19 @@ int runProgram(const ProgramSetup& setup)
     if (setup.dataModuleCreated)
         setup.dataModuleCreated(DM);
 
-    Form4 = new TForm4;
-    Form4->signInEnvironment = setup.signIn;
+    SignInEnvironment signIn = setup.signIn;
     // A data directory given keeps the database there, wherever the settings file is.
     if (!setup.dataDirectory.isEmpty())
-        Form4->signInEnvironment.databaseBesideSettings = false;
+        signIn.databaseBesideSettings = false;
     int exitCode = 0;
-    // A cancelled sign-in ends the program before the main window is ever shown.
-    if (Form4->FormCreate()) {
+    // The sign-in comes first, before the main window is built, so that it shows sooner; a
+    // cancelled sign-in ends the program before the main window ever exists.
+    userContext().reset();
+    if (TForm4::FormCreate(signIn)) {
+        // A new main window empties the user context; the one the sign-in filled is kept.
+        const UserContext signedIn = userContext();
+        Form4 = new TForm4;
+        userContext() = signedIn;
         DM2 = new TDM2(DM);
         // Where nothing maximizes the window (no window manager), it still takes the screen's
         // free area rather than its own small default size.

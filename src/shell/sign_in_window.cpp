@@ -8,7 +8,8 @@
 #include "data/query.h"
 #include "data/settings_file.h"
 #include "data/sql.h"
-#include "shell/main_window.h"
+#include "data/user_context.h"
+#include "shell/fonts.h"
 #include "widgets/messages.h"
 
 #include <QCoreApplication>
@@ -19,9 +20,11 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
@@ -44,14 +47,43 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The application's style with a star as the password character. A style sheet would say the
+// same, but the first style sheet of a program costs its start a parser and a style of its own.
+class StarPasswordStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 QLineEdit* passwordBox(QWidget* parent, const char* name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
+    // A star for each character, whatever the style's own password character. The box owns its
+    // style, so the style outlives the box's own teardown.
+    auto* style = new StarPasswordStyle;
+    style->setParent(edit);
+    edit->setStyle(style);
     edit->setEchoMode(QLineEdit::Password);
-    // A star for each character, whatever the style's own password character.
-    edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     return edit;
+}
+
+// The style's standard picture. Its built-in PNG is read as PNG alone: a reader left to guess
+// the format loads every image format plugin first, which only slows the start. Where that file
+// is not built in, the style's icon serves.
+QPixmap standardPicture(QWidget* widget, QStyle::StandardPixmap which, const QString& builtInPng, int size)
+{
+    QImageReader reader(builtInPng, "png");
+    reader.setAutoDetectImageFormat(false);
+    if (const QImage image = reader.read(); !image.isNull())
+        return QPixmap::fromImage(image);
+    return widget->style()->standardIcon(which).pixmap(size, size);
 }
 
 QLabel* caption(QWidget* parent, const char* name, const QString& text)
@@ -70,7 +102,7 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     setWindowTitle(QStringLiteral("Расчет распределение часов"));
     QFont windowFont(QStringLiteral("Palatino Linotype"), 10, QFont::Bold);
     windowFont.setStyleHint(QFont::Serif);
-    setFont(windowFont);
+    setFont(ownFaceWhereItCovers(windowFont));
     QPalette windowPalette = palette();
     windowPalette.setColor(QPalette::WindowText, kNavy);
     windowPalette.setColor(QPalette::ButtonText, kNavy);
@@ -89,7 +121,9 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     Label1->setFont(versionFont);
 
     cxImage1 = caption(GroupBox1, "cxImage1", QString());
-    cxImage1->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(48, 48));
+    cxImage1->setPixmap(standardPicture(this, QStyle::SP_ComputerIcon,
+                                        QStringLiteral(":/qt-project.org/styles/commonstyle/images/computer-16.png"),
+                                        48));
     cxLabel6 = caption(GroupBox1, "cxLabel6", QStringLiteral("КАФЕДРА"));
     QFont titleFont = cxLabel6->font();
     titleFont.setPointSize(22);
@@ -105,14 +139,14 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     RzLabel1->setAlignment(Qt::AlignCenter);
     RzLabel1->setWordWrap(true);
     RzLabel1->setMinimumHeight(56);
-    RzLabel1->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
+    RzLabel1->setFont(ownFaceWhereItCovers(QFont(QStringLiteral("Arial"), 10, QFont::Bold)));
 
     cxLabel1 = caption(GroupBox1, "cxLabel1", QStringLiteral("         Логин:    "));
     Login_Edit = new QLineEdit(GroupBox1);
     Login_Edit->setObjectName(QStringLiteral("Login_Edit"));
     QFont loginFont(QStringLiteral("Courier New"), 10);
     loginFont.setStyleHint(QFont::Monospace);
-    Login_Edit->setFont(loginFont);
+    Login_Edit->setFont(ownFaceWhereItCovers(loginFont));
     cxLabel2 = caption(GroupBox1, "cxLabel2", QStringLiteral("       Пароль:    "));
     Password_Edit = passwordBox(GroupBox1, "Password_Edit");
 
@@ -161,7 +195,9 @@ TForm7::TForm7(SignInEnvironment environment, QWidget* parent)
     cxLabel4 = caption(GroupBox2, "cxLabel4", QStringLiteral("Подтверждение:"));
     Edit2 = passwordBox(GroupBox2, "Edit2");
     cxImage2 = caption(GroupBox2, "cxImage2", QString());
-    cxImage2->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(40, 40));
+    cxImage2->setPixmap(standardPicture(this, QStyle::SP_BrowserReload,
+                                        QStringLiteral(":/qt-project.org/styles/commonstyle/images/refresh-32.png"),
+                                        40));
     // A new password consists of Latin letters, digits and underscores.
     const QRegularExpression newPasswordCharacters(QStringLiteral("[A-Za-z0-9_]*"));
     Edit1->setValidator(new QRegularExpressionValidator(newPasswordCharacters, Edit1));
@@ -329,7 +365,7 @@ bool TForm7::GetLoginPasswordDB(Connection* ADO_Conn, const QString& NewPassword
 
             personalLogin = ShiftCharsUp(getUser.field(0).asString());
             personalPassword = ShiftCharsUp(getUser.field(1).asString());
-            Form4->id_zel_user = int(getUser.field(2).asInteger());
+            userContext().id_zel_user = int(getUser.field(2).asInteger());
         } catch (const std::exception& error) {
             showMessage(errorText(error));
             setStatus(QStringLiteral("Неверно ввели логин или пароль"));
@@ -344,7 +380,7 @@ bool TForm7::GetLoginPasswordDB(Connection* ADO_Conn, const QString& NewPassword
         ADO_Conn->setConnectionText(
             ConnectionParameters::compose(personalPassword, personalLogin, settings.database, settings.server));
         ADO_Conn->open();
-        Form4->ZEL_User = Login_Edit->text();
+        userContext().ZEL_User = Login_Edit->text();
         ConnectionSuccess();
         return true;
     } catch (const std::exception& error) {

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <QtTest>
 
-// The main window's administration buttons: each click opens a new modal window with the
-// button's whole caption, destroyed when it closes.
+// The main window's administration and report buttons: each click opens a new modal window with
+// the button's whole caption, destroyed when it closes.
 class TestAdminCommands : public QObject
 {
     Q_OBJECT
@@ -26,6 +26,12 @@ private Q_SLOTS:
                                          << "Form19" << QStringLiteral("Дополнительная \nнагрузка");
         QTest::newRow("filling schedule") << "RzBitBtn10"
                                           << "Form21" << QStringLiteral("График распределения\nнагрузки кафедр");
+        // The report windows come from the reports module (plam-reports.so beside the tests), loaded
+        // on the first click as the program loads it.
+        QTest::newRow("department reports") << "RzBitBtn6"
+                                            << "Form22" << QStringLiteral("Отчеты  кафедры");
+        QTest::newRow("teacher's plan") << "RzBitBtn7"
+                                        << "Form20" << QStringLiteral("Отчет индивидуальный план преподавателя");
     }
     void buttonOpensFreshModalWindow()
     {

@@ -9,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The statement trace: one JSON record a line per statement a connection sends, secrets masked,
 // a file for its owner only, nothing at all while it is off.
@@ -36,6 +41,14 @@ class TestStatementTrace : public QObject
             result.append(document.object());
         }
         return result;
+    }
+
+    // The event loop waits for events once, as it does after every user action.
+    static void letTheLoopWait()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 
 private Q_SLOTS:
@@ -103,6 +116,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DatabaseError,
                                  connection->execute(QStringLiteral("SELECT no_such_column FROM Kafedra")));
         connection->execute(QStringLiteral("SET DATEFORMAT dmy"));
+        letTheLoopWait();
 
         const QList<QJsonObject> lines = records();
         QCOMPARE(lines.size(), 4);
@@ -124,6 +138,35 @@ private Q_SLOTS:
         QFile file(m_file);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("UPDATE [Kafedra]"));
+    }
+
+    // The time and the duration are written as Qt writes them (ISO 8601 with milliseconds in UTC,
+    // three decimals), records of one second and of the next alike.
+    void timeAndDurationText_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        QTest::addColumn<double>("milliseconds");
+        QTest::newRow("start of a second") << Q_INT64_C(1772442904000) << 0.0;
+        QTest::newRow("same second") << Q_INT64_C(1772442904120) << 0.0004;
+        QTest::newRow("end of it") << Q_INT64_C(1772442904999) << 0.4126;
+        QTest::newRow("next second") << Q_INT64_C(1772442905001) << 1.5;
+        QTest::newRow("long") << Q_INT64_C(1772442905001) << 123456.7894;
+        QTest::newRow("rounded up") << Q_INT64_C(1772442905001) << 9.9996;
+        QTest::newRow("before 1970") << Q_INT64_C(-1001) << 2.0;
+    }
+    void timeAndDurationText()
+    {
+        QFETCH(qint64, msecs);
+        QFETCH(double, milliseconds);
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+        const QJsonObject record =
+            QJsonDocument::fromJson(
+                StatementTrace::recordLine(time, QStringLiteral("SELECT 1"), milliseconds, std::nullopt, QString()))
+                .object();
+        QCOMPARE(record[QStringLiteral("time")].toString(), time.toString(Qt::ISODateWithMs));
+        const QByteArray line =
+            StatementTrace::recordLine(time, QStringLiteral("SELECT 1"), milliseconds, std::nullopt, QString());
+        QVERIFY2(line.contains("\"ms\":" + QByteArray::number(milliseconds, 'f', 3) + ","), line.constData());
     }
 
     // The sign-in call's arguments never reach the file, neither from the statement nor from a
@@ -201,6 +244,59 @@ private Q_SLOTS:
         TestDatabase db;
         QCOMPARE(db.connect()->execute(QStringLiteral("SELECT 1")).rowCount(), 1);
         QVERIFY(!QFile::exists(inMissingFolder));
+    }
+
+    // Records are held and written together when the event loop next waits, except a failure's
+    // record, which is written at once with those before it.
+    void heldUntilTheLoopWaits()
+    {
+        TestDatabase db;
+        auto connection = db.connect();
+        QCOMPARE(StatementTrace::start(m_file), QString());
+        connection->execute(QStringLiteral("SELECT 1"));
+        QCOMPARE(records().size(), 0);
+        letTheLoopWait();
+        QCOMPARE(records().size(), 1);
+        connection->execute(QStringLiteral("SELECT 2"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, connection->execute(QStringLiteral("SELECT no_such_column")));
+        QCOMPARE(records().size(), 3);
+    }
+
+    // A process that ends without stopping the trace, or crashes, still leaves every record it
+    // held, whole.
+    void recordsKeptAtTheEnd_data()
+    {
+        QTest::addColumn<bool>("crash");
+        QTest::newRow("exit") << false;
+        QTest::newRow("crash") << true;
+    }
+    void recordsKeptAtTheEnd()
+    {
+        QFETCH(bool, crash);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (!StatementTrace::start(m_file).isEmpty())
+                _exit(3);
+            for (int i = 0; i < 3; ++i)
+                StatementTrace::active()->run(QStringLiteral("SELECT %1").arg(i), [] { return 1; });
+            if (crash) {
+                // The test framework's own crash report would read as this test's failure.
+                const int nothing = ::open("/dev/null", O_WRONLY);
+                dup2(nothing, STDOUT_FILENO);
+                dup2(nothing, STDERR_FILENO);
+                raise(SIGSEGV);
+            }
+            std::exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        // Ended by the crash, or a normal exit.
+        QCOMPARE(WIFEXITED(status) && WEXITSTATUS(status) == 0, !crash);
+        QStringList statements;
+        for (const QJsonObject& line : records())
+            statements << line[QStringLiteral("statement")].toString();
+        QCOMPARE(statements, (QStringList{"SELECT 0", "SELECT 1", "SELECT 2"}));
     }
 
     void requestedFile()

@@ -95,6 +95,7 @@ private Q_SLOTS:
             files << it.next().mid(m_root.size() + 1);
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral("usr/bin/plam"), QStringLiteral("usr/bin/plam-db"),
+                                     QStringLiteral("usr/lib/plam/plam-reports.so"),
                                      QStringLiteral("usr/share/applications/plam.desktop"),
                                      QStringLiteral("usr/share/icons/hicolor/scalable/apps/plam.svg")}));
     }

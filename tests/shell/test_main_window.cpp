@@ -417,12 +417,13 @@ private Q_SLOTS:
 
     void signInThenMainWindow()
     {
-        bool mainWindowShownBeforeSignIn = false;
+        bool mainWindowBuiltBeforeSignIn = true;
         QStringList seen;
         int zel29 = -1;
         bool maximized = false;
         whenSignInShown([&](TForm7* form) {
-            mainWindowShownBeforeSignIn = Form4->isVisible() || DM2 != nullptr;
+            // Only what the sign-in needs exists while it is on the screen.
+            mainWindowBuiltBeforeSignIn = Form4 != nullptr || DM2 != nullptr;
             form->Login_Edit->setText(QStringLiteral("zaved"));
             form->Password_Edit->setText(QStringLiteral("secret"));
             QTest::keyClick(form->Password_Edit, Qt::Key_Return);
@@ -435,7 +436,7 @@ private Q_SLOTS:
             });
         });
         QCOMPARE(runProgram(m_setup), 0);
-        QVERIFY(!mainWindowShownBeforeSignIn);
+        QVERIFY(!mainWindowBuiltBeforeSignIn);
         QCOMPARE(seen.mid(3), showTimeStatementsForProgram());
         QCOMPARE(seen.mid(1, 2),
                  (QStringList{QStringLiteral("SELECT GETDATE()"), QStringLiteral("SET DATEFORMAT dmy")}));
