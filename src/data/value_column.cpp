@@ -33,7 +33,7 @@ qint64 wallClockMs(const QDateTime& value)
 }
 
 // Long results grow by four times at a time: fewer copies of what was already fetched.
-template <typename T> void growFor(std::vector<T>& values)
+template <typename V> void growFor(V& values)
 {
     if (values.size() == values.capacity())
         values.reserve(std::max<size_t>(256, values.capacity() * 4));
@@ -247,59 +247,6 @@ void ValueColumn::appendNulls(qsizetype count)
     }
 }
 
-void ValueColumn::appendIntegerGrowing(qint64 value)
-{
-    if (m_store != Store::Integer) {
-        append(m_kind == ColumnKind::Boolean ? QVariant(value != 0) : QVariant(qlonglong(value)));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_integers);
-    m_null.push_back(0);
-    m_integers.push_back(m_kind == ColumnKind::Boolean ? (value != 0 ? 1 : 0) : value);
-}
-
-void ValueColumn::appendFloatGrowing(double value)
-{
-    if (m_store != Store::Float) {
-        append(QVariant(value));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_floats);
-    m_null.push_back(0);
-    m_floats.push_back(value);
-}
-
-void ValueColumn::appendTextGrowing(const QString& value)
-{
-    if (m_store != Store::Text) {
-        append(QVariant(value));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_texts);
-    growFor(m_spans);
-    m_null.push_back(kValue);
-    m_texts.push_back(value);
-    m_spans.push_back(Span{0, 0});
-}
-
-void ValueColumn::appendUtf8Growing(const char* text, size_t bytes)
-{
-    if (m_store != Store::Text) {
-        append(QVariant(QString::fromUtf8(text, qsizetype(bytes))));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_texts);
-    growFor(m_spans);
-    m_null.push_back(kUndecoded);
-    m_texts.emplace_back();
-    m_spans.push_back(Span{m_utf8.size(), bytes});
-    m_utf8.append(text, bytes);
-}
-
 void ValueColumn::insertNull(qsizetype row)
 {
     const size_t r = size_t(row);
@@ -360,6 +307,43 @@ void ValueColumn::reserve(qsizetype rows)
         m_variants.reserve(size_t(rows));
         break;
     }
+}
+
+void ValueColumn::openRows(qsizetype rows)
+{
+    const size_t n = size_t(rows);
+    m_null.resize(n);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.resize(n);
+        break;
+    case Store::Float:
+        m_floats.resize(n);
+        break;
+    case Store::Text:
+        m_texts.resize(n);
+        m_spans.resize(n);
+        break;
+    case Store::Variant:
+        m_variants.resize(n);
+        break;
+    }
+}
+
+void ValueColumn::closeRows(qsizetype rows)
+{
+    openRows(rows);
+}
+
+void ValueColumn::shrink()
+{
+    m_null.shrink_to_fit();
+    m_integers.shrink_to_fit();
+    m_floats.shrink_to_fit();
+    m_texts.shrink_to_fit();
+    m_spans.shrink_to_fit();
+    m_utf8.shrink_to_fit();
+    m_variants.shrink_to_fit();
 }
 
 void ValueColumn::setKind(ColumnKind kind)
