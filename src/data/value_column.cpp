@@ -39,7 +39,89 @@ template <typename V> void growFor(V& values)
         values.reserve(std::max<size_t>(256, values.capacity() * 4));
 }
 
+// Number storage given back by columns that ended, for fetching to use again: per element type,
+// at most kPoolBuffers buffers and kPoolBytes bytes in all; buffers under kPoolMinBytes are left
+// to the allocator, which keeps small blocks at hand itself.
+constexpr size_t kPoolBuffers = 64, kPoolBytes = size_t(64) << 20, kPoolMinBytes = 1024;
+
+template <typename V> struct BufferPool
+{
+    std::vector<V> buffers;
+    size_t bytes = 0;
+
+    static size_t bytesOf(const V& buffer) { return buffer.capacity() * sizeof(typename V::value_type); }
+    void give(V& buffer)
+    {
+        const size_t size = bytesOf(buffer);
+        if (size < kPoolMinBytes || buffers.size() >= kPoolBuffers || bytes + size > kPoolBytes)
+            return;
+        buffer.clear();
+        bytes += size;
+        buffers.push_back(std::move(buffer));
+    }
+    // The smallest buffer with room for rows elements, emptied; false when there is none.
+    bool take(size_t rows, V& out)
+    {
+        size_t best = buffers.size();
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i].capacity() >= rows &&
+                (best == buffers.size() || buffers[i].capacity() < buffers[best].capacity()))
+                best = i;
+        if (best == buffers.size())
+            return false;
+        bytes -= bytesOf(buffers[best]);
+        out = std::move(buffers[best]);
+        buffers[best] = std::move(buffers.back());
+        buffers.pop_back();
+        return true;
+    }
+};
+
 } // namespace
+
+struct ValueColumn::Pool
+{
+    BufferPool<Storage<std::uint8_t>> flags;
+    BufferPool<Storage<qint64>> integers;
+    BufferPool<Storage<double>> floats;
+    BufferPool<Storage<Span>> spans;
+    static thread_local bool gone;
+    ~Pool() { gone = true; }
+
+    // The pool of this thread; none while the thread ends.
+    static Pool* current()
+    {
+        if (gone)
+            return nullptr;
+        thread_local Pool pool;
+        return &pool;
+    }
+};
+
+thread_local bool ValueColumn::Pool::gone = false;
+
+template <typename V, typename P> void ValueColumn::growFromPool(V& storage, size_t rows, P& pool)
+{
+    if (storage.capacity() >= rows)
+        return;
+    V taken;
+    if (!pool.take(rows, taken))
+        return;
+    taken.assign(storage.begin(), storage.end());
+    std::swap(storage, taken);
+    pool.give(taken);
+}
+
+ValueColumn::~ValueColumn()
+{
+    Pool* pool = Pool::current();
+    if (!pool)
+        return;
+    pool->flags.give(m_null);
+    pool->integers.give(m_integers);
+    pool->floats.give(m_floats);
+    pool->spans.give(m_spans);
+}
 
 ValueColumn::ValueColumn(ColumnKind kind) : m_kind(kind)
 {
@@ -312,6 +394,22 @@ void ValueColumn::reserve(qsizetype rows)
 void ValueColumn::openRows(qsizetype rows)
 {
     const size_t n = size_t(rows);
+    if (Pool* pool = Pool::current(); pool && m_null.capacity() < n) {
+        growFromPool(m_null, n, pool->flags);
+        switch (m_store) {
+        case Store::Integer:
+            growFromPool(m_integers, n, pool->integers);
+            break;
+        case Store::Float:
+            growFromPool(m_floats, n, pool->floats);
+            break;
+        case Store::Text:
+            growFromPool(m_spans, n, pool->spans);
+            break;
+        case Store::Variant:
+            break;
+        }
+    }
     m_null.resize(n);
     switch (m_store) {
     case Store::Integer:

@@ -22,6 +22,14 @@ class ValueColumn
 {
 public:
     explicit ValueColumn(ColumnKind kind = ColumnKind::Unknown);
+    // Large number storage goes back to a bounded pool of the thread when a column ends, and
+    // fetching takes its storage from there: a list opened again fills memory already in use
+    // (no page faults, warm in the cache) instead of freshly allocated memory.
+    ~ValueColumn();
+    ValueColumn(const ValueColumn&) = default;
+    ValueColumn(ValueColumn&&) noexcept = default;
+    ValueColumn& operator=(const ValueColumn&) = default;
+    ValueColumn& operator=(ValueColumn&&) noexcept = default;
 
     ColumnKind kind() const { return m_kind; }
     qsizetype size() const { return qsizetype(m_null.size()); }
@@ -141,6 +149,8 @@ private:
         }
     };
     template <typename T> using Storage = std::vector<T, UnsetAllocator<T>>;
+    struct Pool;
+    template <typename V, typename P> static void growFromPool(V& storage, size_t rows, P& pool);
 
     ColumnKind m_kind;
     Store m_store;
