@@ -329,6 +329,35 @@ void ValueColumn::appendNulls(qsizetype count)
     }
 }
 
+void ValueColumn::appendText(const QString& value)
+{
+    if (m_store != Store::Text) {
+        append(QVariant(value));
+        return;
+    }
+    growFor(m_null);
+    growFor(m_texts);
+    growFor(m_spans);
+    m_null.push_back(kValue);
+    m_texts.push_back(value);
+    m_spans.push_back(Span{0, 0});
+}
+
+void ValueColumn::appendUtf8(const char* text, size_t bytes)
+{
+    if (m_store != Store::Text) {
+        append(QVariant(QString::fromUtf8(text, qsizetype(bytes))));
+        return;
+    }
+    growFor(m_null);
+    growFor(m_texts);
+    growFor(m_spans);
+    m_null.push_back(kUndecoded);
+    m_texts.emplace_back();
+    m_spans.push_back(Span{m_utf8.size(), bytes});
+    m_utf8.append(text, bytes);
+}
+
 void ValueColumn::insertNull(qsizetype row)
 {
     const size_t r = size_t(row);

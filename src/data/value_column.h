@@ -67,6 +67,9 @@ public:
     void append(const QVariant& value);
     void appendNull();
     void appendNulls(qsizetype count);
+    void appendText(const QString& value); // Text columns
+    // A text as its UTF-8 bytes, decoded when the row's value is first read.
+    void appendUtf8(const char* text, size_t bytes);
     // Whether values are stored by the column's kind (false once it holds QVariants).
     bool typed() const { return m_store != Store::Variant; }
     // Fetching writes each value in place: openRows sizes the storage for the rows to come

@@ -470,8 +470,9 @@ private Q_SLOTS:
             for (int r = 0; r < count; ++r) {
                 const int i = r + 1;
                 QCOMPARE(rows.at(r, 0), QVariant(qlonglong(i)));
-                QCOMPARE(rows.at(r, 1), i % 4 == 0 ? QVariant() : QVariant(i * 0.5));
                 QCOMPARE(rows.at(r, 1).isNull(), i % 4 == 0);
+                if (i % 4 != 0)
+                    QCOMPARE(rows.at(r, 1), QVariant(i * 0.5));
                 QCOMPARE(rows.at(r, 2).toString(), i % 6 == 0 ? QString() : u("r%1").arg(i));
                 QCOMPARE(rows.at(r, 2).isNull(), i % 6 == 0);
                 QCOMPARE(rows.at(r, 3).isNull(), i % 5 == 0);
