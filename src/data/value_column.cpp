@@ -39,24 +39,24 @@ template <typename V> void growFor(V& values)
         values.reserve(std::max<size_t>(256, values.capacity() * 4));
 }
 
-// Number storage given back by columns that ended, for fetching to use again: per element type,
-// at most kPoolBuffers buffers and kPoolBytes bytes in all; buffers under kPoolMinBytes are left
-// to the allocator, which keeps small blocks at hand itself.
+// Number storage given back by columns that ended, for fetching to use again: at most
+// kPoolBuffers buffers of each element type and kPoolBytes bytes in all; buffers under
+// kPoolMinBytes are left to the allocator, which keeps small blocks at hand itself.
 constexpr size_t kPoolBuffers = 64, kPoolBytes = size_t(64) << 20, kPoolMinBytes = 1024;
 
 template <typename V> struct BufferPool
 {
     std::vector<V> buffers;
-    size_t bytes = 0;
+    size_t* total = nullptr; // the bytes held by the pools of all types
 
     static size_t bytesOf(const V& buffer) { return buffer.capacity() * sizeof(typename V::value_type); }
     void give(V& buffer)
     {
         const size_t size = bytesOf(buffer);
-        if (size < kPoolMinBytes || buffers.size() >= kPoolBuffers || bytes + size > kPoolBytes)
+        if (size < kPoolMinBytes || buffers.size() >= kPoolBuffers || *total + size > kPoolBytes)
             return;
         buffer.clear();
-        bytes += size;
+        *total += size;
         buffers.push_back(std::move(buffer));
     }
     // The smallest buffer with room for rows elements, emptied; false when there is none.
@@ -69,9 +69,10 @@ template <typename V> struct BufferPool
                 best = i;
         if (best == buffers.size())
             return false;
-        bytes -= bytesOf(buffers[best]);
+        *total -= bytesOf(buffers[best]);
         out = std::move(buffers[best]);
-        buffers[best] = std::move(buffers.back());
+        if (best + 1 != buffers.size())
+            buffers[best] = std::move(buffers.back());
         buffers.pop_back();
         return true;
     }
@@ -85,7 +86,9 @@ struct ValueColumn::Pool
     BufferPool<Storage<qint64>> integers;
     BufferPool<Storage<double>> floats;
     BufferPool<Storage<Span>> spans;
+    size_t bytes = 0;
     static thread_local bool gone;
+    Pool() { flags.total = integers.total = floats.total = spans.total = &bytes; }
     ~Pool() { gone = true; }
 
     // The pool of this thread; none while the thread ends.
