@@ -33,13 +33,98 @@ qint64 wallClockMs(const QDateTime& value)
 }
 
 // Long results grow by four times at a time: fewer copies of what was already fetched.
-template <typename T> void growFor(std::vector<T>& values)
+template <typename V> void growFor(V& values)
 {
     if (values.size() == values.capacity())
         values.reserve(std::max<size_t>(256, values.capacity() * 4));
 }
 
+// Number storage given back by columns that ended, for fetching to use again: at most
+// kPoolBuffers buffers of each element type and kPoolBytes bytes in all; buffers under
+// kPoolMinBytes are left to the allocator, which keeps small blocks at hand itself.
+constexpr size_t kPoolBuffers = 64, kPoolBytes = size_t(64) << 20, kPoolMinBytes = 1024;
+
+template <typename V> struct BufferPool
+{
+    std::vector<V> buffers;
+    size_t* total = nullptr; // the bytes held by the pools of all types
+
+    static size_t bytesOf(const V& buffer) { return buffer.capacity() * sizeof(typename V::value_type); }
+    void give(V& buffer)
+    {
+        const size_t size = bytesOf(buffer);
+        if (size < kPoolMinBytes || buffers.size() >= kPoolBuffers || *total + size > kPoolBytes)
+            return;
+        buffer.clear();
+        *total += size;
+        buffers.push_back(std::move(buffer));
+    }
+    // The smallest buffer with room for rows elements, emptied; false when there is none.
+    bool take(size_t rows, V& out)
+    {
+        size_t best = buffers.size();
+        for (size_t i = 0; i < buffers.size(); ++i)
+            if (buffers[i].capacity() >= rows &&
+                (best == buffers.size() || buffers[i].capacity() < buffers[best].capacity()))
+                best = i;
+        if (best == buffers.size())
+            return false;
+        *total -= bytesOf(buffers[best]);
+        out = std::move(buffers[best]);
+        if (best + 1 != buffers.size())
+            buffers[best] = std::move(buffers.back());
+        buffers.pop_back();
+        return true;
+    }
+};
+
 } // namespace
+
+struct ValueColumn::Pool
+{
+    BufferPool<Storage<std::uint8_t>> flags;
+    BufferPool<Storage<qint64>> integers;
+    BufferPool<Storage<double>> floats;
+    BufferPool<Storage<Span>> spans;
+    size_t bytes = 0;
+    static thread_local bool gone;
+    Pool() { flags.total = integers.total = floats.total = spans.total = &bytes; }
+    ~Pool() { gone = true; }
+
+    // The pool of this thread; none while the thread ends.
+    static Pool* current()
+    {
+        if (gone)
+            return nullptr;
+        thread_local Pool pool;
+        return &pool;
+    }
+};
+
+thread_local bool ValueColumn::Pool::gone = false;
+
+template <typename V, typename P> void ValueColumn::growFromPool(V& storage, size_t rows, P& pool)
+{
+    if (storage.capacity() >= rows)
+        return;
+    V taken;
+    if (!pool.take(rows, taken))
+        return;
+    taken.assign(storage.begin(), storage.end());
+    std::swap(storage, taken);
+    pool.give(taken);
+}
+
+ValueColumn::~ValueColumn()
+{
+    Pool* pool = Pool::current();
+    if (!pool)
+        return;
+    pool->flags.give(m_null);
+    pool->integers.give(m_integers);
+    pool->floats.give(m_floats);
+    pool->spans.give(m_spans);
+}
 
 ValueColumn::ValueColumn(ColumnKind kind) : m_kind(kind)
 {
@@ -248,31 +333,7 @@ void ValueColumn::appendNulls(qsizetype count)
     }
 }
 
-void ValueColumn::appendIntegerGrowing(qint64 value)
-{
-    if (m_store != Store::Integer) {
-        append(m_kind == ColumnKind::Boolean ? QVariant(value != 0) : QVariant(qlonglong(value)));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_integers);
-    m_null.push_back(0);
-    m_integers.push_back(m_kind == ColumnKind::Boolean ? (value != 0 ? 1 : 0) : value);
-}
-
-void ValueColumn::appendFloatGrowing(double value)
-{
-    if (m_store != Store::Float) {
-        append(QVariant(value));
-        return;
-    }
-    growFor(m_null);
-    growFor(m_floats);
-    m_null.push_back(0);
-    m_floats.push_back(value);
-}
-
-void ValueColumn::appendTextGrowing(const QString& value)
+void ValueColumn::appendText(const QString& value)
 {
     if (m_store != Store::Text) {
         append(QVariant(value));
@@ -286,7 +347,7 @@ void ValueColumn::appendTextGrowing(const QString& value)
     m_spans.push_back(Span{kNoBytes, 0});
 }
 
-void ValueColumn::appendUtf8Growing(const char* text, size_t bytes)
+void ValueColumn::appendUtf8(const char* text, size_t bytes)
 {
     if (m_store != Store::Text) {
         append(QVariant(QString::fromUtf8(text, qsizetype(bytes))));
@@ -361,6 +422,59 @@ void ValueColumn::reserve(qsizetype rows)
         m_variants.reserve(size_t(rows));
         break;
     }
+}
+
+void ValueColumn::openRows(qsizetype rows)
+{
+    const size_t n = size_t(rows);
+    if (Pool* pool = Pool::current(); pool && m_null.capacity() < n) {
+        growFromPool(m_null, n, pool->flags);
+        switch (m_store) {
+        case Store::Integer:
+            growFromPool(m_integers, n, pool->integers);
+            break;
+        case Store::Float:
+            growFromPool(m_floats, n, pool->floats);
+            break;
+        case Store::Text:
+            growFromPool(m_spans, n, pool->spans);
+            break;
+        case Store::Variant:
+            break;
+        }
+    }
+    m_null.resize(n);
+    switch (m_store) {
+    case Store::Integer:
+        m_integers.resize(n);
+        break;
+    case Store::Float:
+        m_floats.resize(n);
+        break;
+    case Store::Text:
+        m_texts.resize(n);
+        m_spans.resize(n);
+        break;
+    case Store::Variant:
+        m_variants.resize(n);
+        break;
+    }
+}
+
+void ValueColumn::closeRows(qsizetype rows)
+{
+    openRows(rows);
+}
+
+void ValueColumn::shrink()
+{
+    m_null.shrink_to_fit();
+    m_integers.shrink_to_fit();
+    m_floats.shrink_to_fit();
+    m_texts.shrink_to_fit();
+    m_spans.shrink_to_fit();
+    m_utf8.shrink_to_fit();
+    m_variants.shrink_to_fit();
 }
 
 void ValueColumn::setKind(ColumnKind kind)

@@ -5,7 +5,9 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The values of one column of rows, stored by kind: whole numbers and booleans as 64-bit
@@ -22,6 +24,14 @@ class ValueColumn
 {
 public:
     explicit ValueColumn(ColumnKind kind = ColumnKind::Unknown);
+    // Large number storage goes back to a bounded pool of the thread when a column ends, and
+    // fetching takes its storage from there: a list opened again fills memory already in use
+    // (no page faults, warm in the cache) instead of freshly allocated memory.
+    ~ValueColumn();
+    ValueColumn(const ValueColumn&) = default;
+    ValueColumn(ValueColumn&&) noexcept = default;
+    ValueColumn& operator=(const ValueColumn&) = default;
+    ValueColumn& operator=(ValueColumn&&) noexcept = default;
 
     ColumnKind kind() const { return m_kind; }
     qsizetype size() const { return qsizetype(m_null.size()); }
@@ -110,54 +120,58 @@ public:
     void append(const QVariant& value);
     void appendNull();
     void appendNulls(qsizetype count);
-    // The appends of fetching: inline while the storage has room, out of line to grow it or to
-    // store a value of another kind.
-    void appendInteger(qint64 value) // Integer and Boolean columns; day numbers, milliseconds
+    void appendText(const QString& value); // Text columns
+    // A text as its UTF-8 bytes, decoded when the row's value is first read.
+    void appendUtf8(const char* text, size_t bytes);
+    // Whether values are stored by the column's kind (false once it holds QVariants).
+    bool typed() const { return m_store != Store::Variant; }
+    // Fetching writes each value in place: openRows sizes the storage for the rows to come
+    // (leaving number storage unset), the put functions fill row by row, and closeRows sets the
+    // size to the rows filled. Between them size() counts the opened rows; the other changes
+    // (append, setKind) need the column closed first. Each value goes to the storage the caller
+    // found typed() for the column's kind: integers for Integer, Boolean (0 or 1), Date (day
+    // numbers) and DateTime (milliseconds), doubles for Float, bytes for Text.
+    void openRows(qsizetype rows);
+    void closeRows(qsizetype rows);
+    void putNull(size_t row)
     {
-        if (m_store == Store::Integer && m_integers.size() < m_integers.capacity() &&
-            m_null.size() < m_null.capacity()) {
-            m_null.push_back(0);
-            m_integers.push_back(m_kind == ColumnKind::Boolean ? qint64(value != 0) : value);
-            return;
+        m_null[row] = kNull;
+        switch (m_store) {
+        case Store::Integer:
+            m_integers[row] = 0;
+            break;
+        case Store::Float:
+            m_floats[row] = 0.0;
+            break;
+        case Store::Text:
+            m_spans[row] = Span{kNoBytes, 0};
+            break;
+        case Store::Variant:
+            break;
         }
-        appendIntegerGrowing(value);
     }
-    void appendFloat(double value) // Float columns
+    void putInteger(size_t row, qint64 value)
     {
-        if (m_store == Store::Float && m_floats.size() < m_floats.capacity() && m_null.size() < m_null.capacity()) {
-            m_null.push_back(0);
-            m_floats.push_back(value);
-            return;
-        }
-        appendFloatGrowing(value);
+        m_null[row] = kValue;
+        m_integers[row] = value;
     }
-    void appendText(const QString& value) // Text columns
+    void putFloat(size_t row, double value)
     {
-        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity() &&
-            m_spans.size() < m_spans.capacity()) {
-            m_null.push_back(kValue);
-            m_texts.push_back(value);
-            m_spans.push_back(Span{kNoBytes, 0});
-            return;
-        }
-        appendTextGrowing(value);
+        m_null[row] = kValue;
+        m_floats[row] = value;
     }
     // A fetched text as its UTF-8 bytes, decoded when the row's value is first read.
-    void appendUtf8(const char* text, size_t bytes)
+    void putUtf8(size_t row, const char* text, size_t bytes)
     {
-        if (m_store == Store::Text && m_texts.size() < m_texts.capacity() && m_null.size() < m_null.capacity() &&
-            m_spans.size() < m_spans.capacity()) {
-            m_null.push_back(kUndecoded);
-            m_texts.emplace_back();
-            m_spans.push_back(Span{m_utf8.size(), bytes});
-            m_utf8.append(text, bytes);
-            return;
-        }
-        appendUtf8Growing(text, bytes);
+        m_null[row] = kUndecoded;
+        m_spans[row] = Span{m_utf8.size(), bytes};
+        m_utf8.append(text, bytes);
     }
     void insertNull(qsizetype row);
     void remove(qsizetype row);
     void reserve(qsizetype rows);
+    // Gives back storage reserved beyond the rows there are.
+    void shrink();
     // Sets every row of a column that has only nulls to the kind of its first real value.
     void setKind(ColumnKind kind);
 
@@ -171,22 +185,37 @@ private:
         size_t size;
     };
     static constexpr size_t kNoBytes = size_t(-1);
-    void appendIntegerGrowing(qint64 value);
-    void appendFloatGrowing(double value);
-    void appendTextGrowing(const QString& value);
-    void appendUtf8Growing(const char* text, size_t bytes);
     void decode(size_t row) const;
     bool fits(const QVariant& value) const;
     void toVariants();
     qint64 integerOf(const QVariant& value) const;
 
+    // Number storage that growing leaves unset: fetching writes every row it opens once.
+    template <typename T> struct UnsetAllocator : std::allocator<T>
+    {
+        template <typename U> struct rebind
+        {
+            using other = UnsetAllocator<U>;
+        };
+        UnsetAllocator() = default;
+        template <typename U> UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+        template <typename U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+        template <typename U, typename... Args> void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    template <typename T> using Storage = std::vector<T, UnsetAllocator<T>>;
+    struct Pool;
+    template <typename V, typename P> static void growFromPool(V& storage, size_t rows, P& pool);
+
     ColumnKind m_kind;
     Store m_store;
-    std::vector<qint64> m_integers;
-    std::vector<double> m_floats;
+    Storage<qint64> m_integers;
+    Storage<double> m_floats;
     mutable std::vector<QString> m_texts;
-    std::vector<Span> m_spans; // per row of a text column: where its fetched bytes are
-    std::string m_utf8;        // the bytes of fetched texts
+    Storage<Span> m_spans; // per row of a text column: where its fetched bytes are
+    std::string m_utf8;    // the bytes of fetched texts
     std::vector<QVariant> m_variants;
-    mutable std::vector<std::uint8_t> m_null;
+    mutable Storage<std::uint8_t> m_null;
 };

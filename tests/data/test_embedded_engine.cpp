@@ -442,6 +442,62 @@ private Q_SLOTS:
         QVERIFY(!session->isCached(read));
     }
 
+    // A kept statement's storage is sized from its last run; each run still gives exactly its
+    // own rows, whether it returns more, fewer or none, and whatever kinds turn up mid-result.
+    void keptStatementGivesExactlyTheNewRows()
+    {
+        auto db = makeDatabase();
+        db->exec(u("CREATE TABLE fetch_rows (id INT, n FLOAT, s NVARCHAR(20), d DATETIME, b BIT); "
+                   "INSERT INTO sys_grant (grantee, object, permission) VALUES ('public', 'fetch_rows', 'SELECT')"));
+        db->addLogin(u("rows"), u("pw"));
+        const auto session = EmbeddedBackend::open(db->dataDirectory() + u("/ZEL"), u("rows"), u("pw"));
+        const auto fill = [&](int from, int to) {
+            db->exec(u("WITH RECURSIVE k(i) AS (SELECT %1 UNION ALL SELECT i + 1 FROM k WHERE i < %2) "
+                       "INSERT INTO fetch_rows SELECT i, CASE WHEN i % 4 = 0 THEN NULL ELSE i * 0.5 END, "
+                       "CASE WHEN i % 6 = 0 THEN NULL ELSE 'r' || i END, "
+                       "CASE WHEN i % 5 = 0 THEN NULL ELSE '2026-01-02 10:00:00' END, i % 2 FROM k")
+                         .arg(from)
+                         .arg(to));
+        };
+        // The expression column is null, then whole numbers, then (row 700) a text.
+        const QString statement = u("SELECT id, n, s, d, b, CASE WHEN id % 3 = 0 THEN NULL WHEN id = 700 THEN "
+                                    "'seven hundred' ELSE id END AS e FROM fetch_rows ORDER BY id");
+        const QDateTime at(QDate(2026, 1, 2), QTime(10, 0), Qt::UTC);
+        const auto check = [&](int count) {
+            const ResultSet rows = session->execute(statement);
+            QCOMPARE(rows.columnCount(), 6);
+            QCOMPARE(rows.rowCount(), count);
+            for (int r = 0; r < count; ++r) {
+                const int i = r + 1;
+                QCOMPARE(rows.at(r, 0), QVariant(qlonglong(i)));
+                QCOMPARE(rows.at(r, 1).isNull(), i % 4 == 0);
+                if (i % 4 != 0)
+                    QCOMPARE(rows.at(r, 1), QVariant(i * 0.5));
+                QCOMPARE(rows.at(r, 2).toString(), i % 6 == 0 ? QString() : u("r%1").arg(i));
+                QCOMPARE(rows.at(r, 2).isNull(), i % 6 == 0);
+                QCOMPARE(rows.at(r, 3).isNull(), i % 5 == 0);
+                if (i % 5 != 0)
+                    QCOMPARE(rows.at(r, 3), QVariant(at));
+                QCOMPARE(rows.at(r, 4), QVariant(i % 2 == 1));
+                QCOMPARE(rows.at(r, 5).isNull(), i % 3 == 0);
+                if (i % 3 != 0)
+                    QCOMPARE(rows.at(r, 5).toString(), i == 700 ? u("seven hundred") : QString::number(i));
+            }
+            QVERIFY(session->isCached(statement));
+        };
+        fill(1, 300);
+        check(300); // past the first room made for a statement not seen before
+        db->exec(u("DELETE FROM fetch_rows WHERE id > 5"));
+        check(5); // fewer than last time
+        fill(6, 1500);
+        check(1500); // many more: grown while fetching, the expression column turned to texts
+        check(1500);
+        db->exec(u("DELETE FROM fetch_rows"));
+        check(0);
+        fill(1, 3);
+        check(3);
+    }
+
     void statementsAreObservedInOrder()
     {
         auto db = makeDatabase();

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -362,8 +363,38 @@ bool isoNumbers(const char* text, qsizetype size, qint64& julianDay, qint64& wal
     return true;
 }
 
+// How the fetch stores a column's values: by its kind while the column is typed, through a
+// QVariant otherwise, or (an expression column) by the kind of its first non-null value.
+enum class Reader : std::uint8_t { Integer, Boolean, Float, Date, DateTime, Text, Variant, Undecided };
+
+Reader readerOf(ResultSet::ColumnKind kind, const ValueColumn& column)
+{
+    if (kind == ResultSet::ColumnKind::Unknown)
+        return Reader::Undecided;
+    if (!column.typed())
+        return Reader::Variant;
+    switch (kind) {
+    case ResultSet::ColumnKind::Integer:
+        return Reader::Integer;
+    case ResultSet::ColumnKind::Boolean:
+        return Reader::Boolean;
+    case ResultSet::ColumnKind::Float:
+        return Reader::Float;
+    case ResultSet::ColumnKind::Date:
+        return Reader::Date;
+    case ResultSet::ColumnKind::DateTime:
+        return Reader::DateTime;
+    case ResultSet::ColumnKind::Text:
+        return Reader::Text;
+    default:
+        return Reader::Variant;
+    }
+}
+
 // Steps a prepared statement to its end and collects what it returns, column by column.
-ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
+// expectedRows (what the same statement returned last time, 0 when unknown) sizes the columns
+// before the first row, so a statement run again fills storage of the right size at once.
+ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0, qsizetype expectedRows = 0)
 {
     ResultSet result;
     // The columns are read after the first step: a kept statement whose tables changed is
@@ -372,88 +403,112 @@ ResultSet collect(sqlite3* db, sqlite3_stmt* stmt, int timeLimitMs = 0)
     const int columns = sqlite3_column_count(stmt);
     result.hasResult = columns > 0;
     result.columns.resize(columns);
-    std::vector<ResultSet::ColumnKind> kinds(static_cast<size_t>(columns));
-    std::vector<char> undecided(static_cast<size_t>(columns), 0);
+    result.data.reserve(columns);
+    std::vector<Reader> readers(static_cast<size_t>(columns));
     for (int c = 0; c < columns; ++c) {
         result.columns[c].name = QString::fromUtf8(sqlite3_column_name(stmt, c));
         result.columns[c].kind = kindOfDeclaredType(sqlite3_column_decltype(stmt, c));
-        kinds[size_t(c)] = result.columns[c].kind;
-        undecided[size_t(c)] = kinds[size_t(c)] == ResultSet::ColumnKind::Unknown;
         result.data.append(ValueColumn(result.columns[c].kind));
+        readers[size_t(c)] = readerOf(result.columns[c].kind, result.data[c]);
     }
     ValueColumn* data = result.data.data();
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+    const Reader* reader = readers.data();
+    size_t rows = 0, opened = 0;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt), ++rows) {
+        if (rows == opened) {
+            // Room for the rows ahead: what the statement returned last time, then four times
+            // as many at a time (fewer copies of what was already fetched).
+            opened = opened == 0 ? (expectedRows > 0 ? size_t(expectedRows) : 256) : std::max<size_t>(256, opened * 4);
+            for (int c = 0; c < columns; ++c)
+                data[c].openRows(qsizetype(opened));
+        }
         for (int c = 0; c < columns; ++c) {
             ValueColumn& column = data[c];
-            // Each value is read through its sqlite3_value: the session's connection is used by
-            // one thread, and these reads skip the per-call locking and error bookkeeping of the
-            // column functions.
+            // Each value is read once through its sqlite3_value: one call into the engine (and
+            // one lock of the connection) per value, the type and the value then read directly.
             sqlite3_value* value = sqlite3_column_value(stmt, c);
             const int storage = sqlite3_value_type(value);
             if (storage == SQLITE_NULL) {
-                column.appendNull();
+                column.putNull(rows);
                 continue;
             }
-            if (undecided[size_t(c)]) {
-                // An expression column takes the kind of its first non-null value.
+            Reader mode = reader[c];
+            if (mode == Reader::Undecided) {
+                // An expression column takes the kind of its first non-null value (the rows
+                // before were null).
                 result.columns[c].kind = kindOfStorage(storage);
-                kinds[size_t(c)] = result.columns[c].kind;
-                column.setKind(kinds[size_t(c)]);
-                undecided[size_t(c)] = 0;
+                column.closeRows(qsizetype(rows));
+                column.setKind(result.columns[c].kind);
+                column.openRows(qsizetype(opened));
+                readers[size_t(c)] = mode = readerOf(result.columns[c].kind, column);
             }
-            const ResultSet::ColumnKind kind = kinds[size_t(c)];
-            switch (kind) {
-            case ResultSet::ColumnKind::Integer:
+            switch (mode) {
+            case Reader::Integer:
                 if (storage == SQLITE_INTEGER) {
-                    column.appendInteger(sqlite3_value_int64(value));
+                    column.putInteger(rows, sqlite3_value_int64(value));
                     continue;
                 }
                 break;
-            case ResultSet::ColumnKind::Boolean:
-                if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT) {
-                    column.appendInteger(storage == SQLITE_INTEGER ? (sqlite3_value_int64(value) != 0 ? 1 : 0)
-                                                                   : (sqlite3_value_double(value) != 0.0 ? 1 : 0));
-                    continue;
-                }
-                break;
-            case ResultSet::ColumnKind::Float:
+            case Reader::Boolean:
                 if (storage == SQLITE_INTEGER) {
-                    column.appendFloat(double(sqlite3_value_int64(value)));
+                    column.putInteger(rows, sqlite3_value_int64(value) != 0 ? 1 : 0);
                     continue;
                 }
                 if (storage == SQLITE_FLOAT) {
-                    column.appendFloat(sqlite3_value_double(value));
+                    column.putInteger(rows, sqlite3_value_double(value) != 0.0 ? 1 : 0);
                     continue;
                 }
                 break;
-            case ResultSet::ColumnKind::Date:
-            case ResultSet::ColumnKind::DateTime:
+            case Reader::Float:
+                if (storage == SQLITE_FLOAT) {
+                    column.putFloat(rows, sqlite3_value_double(value));
+                    continue;
+                }
+                if (storage == SQLITE_INTEGER) {
+                    column.putFloat(rows, double(sqlite3_value_int64(value)));
+                    continue;
+                }
+                break;
+            case Reader::Date:
+            case Reader::DateTime:
                 if (storage == SQLITE_TEXT) {
                     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
                     qint64 day = 0, ms = 0;
                     if (text && isoNumbers(text, sqlite3_value_bytes(value), day, ms)) {
-                        column.appendInteger(kind == ResultSet::ColumnKind::Date ? day : ms);
+                        column.putInteger(rows, mode == Reader::Date ? day : ms);
                         continue;
                     }
                 }
                 break;
-            case ResultSet::ColumnKind::Text:
+            case Reader::Text:
                 if (storage == SQLITE_TEXT) {
                     const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
                     if (!text)
                         break;
-                    column.appendUtf8(text, size_t(sqlite3_value_bytes(value)));
+                    column.putUtf8(rows, text, size_t(sqlite3_value_bytes(value)));
                     continue;
                 }
                 break;
-            default:
+            case Reader::Variant:
+            case Reader::Undecided:
                 break;
             }
-            column.append(readValue(stmt, c, storage, kind));
+            // A value of another kind than the column's: stored as a QVariant, which may turn
+            // the whole column into one of QVariants.
+            column.closeRows(qsizetype(rows));
+            column.append(readValue(stmt, c, storage, result.columns[c].kind));
+            column.openRows(qsizetype(opened));
+            readers[size_t(c)] = readerOf(result.columns[c].kind, column);
         }
     }
+    for (int c = 0; c < columns; ++c)
+        data[c].closeRows(qsizetype(rows));
     if (rc != SQLITE_DONE)
         throw DatabaseError(stepError(db, rc, timeLimitMs));
+    // A result much smaller than last time's does not keep the room reserved for that one.
+    if (opened > 4096 && rows < opened / 4)
+        for (int c = 0; c < columns; ++c)
+            data[c].shrink();
     return result;
 }
 
@@ -1182,7 +1237,7 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* e
         // A kept statement runs under the same time limit as a new one.
         startStatement();
         try {
-            result = collect(m_db, stmt, m_timeLimitMs);
+            result = collect(m_db, stmt, m_timeLimitMs, entry->rows);
         } catch (...) {
             endStatement();
             sqlite3_reset(stmt);
@@ -1190,6 +1245,7 @@ ResultSet EmbeddedBackend::runQuery(const QString& sql, StatementCache::Entry* e
         }
         endStatement();
         sqlite3_reset(stmt);
+        entry->rows = result.rowCount();
         // The engine prepared it again: the schema changed under this session.
         if (sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != entry->reprepares)
             forgetSchema();

@@ -19,7 +19,7 @@ StatementCache::Entry& StatementCache::insert(const QString& text, TsqlAdapter::
         m_index.remove(m_entries.back().first);
         m_entries.pop_back();
     }
-    m_entries.emplace_front(text, Entry{std::move(translation), nullptr, 0});
+    m_entries.emplace_front(text, Entry{std::move(translation), nullptr, 0, 0});
     m_index.insert(text, m_entries.begin());
     return m_entries.front().second;
 }

@@ -21,6 +21,7 @@ public:
         TsqlAdapter::Translation translation;
         sqlite3_stmt* stmt = nullptr; // prepared on first run of a query
         int reprepares = 0;           // the engine's count of re-preparations seen last time
+        int rows = 0;                 // the rows it returned last time: room for them is reserved
     };
 
     explicit StatementCache(int capacity) : m_capacity(capacity) {}
