@@ -27,6 +27,19 @@ class TestLookupCombo : public QObject
         m_list->open();
     }
 
+    // Shows the combo at this place in the window; the guard returned takes it out again.
+    [[nodiscard]] auto placeInWindow(QWidget& window, const QRect& place)
+    {
+        window.resize(400, 300);
+        m_combo->setParent(&window);
+        m_combo->setGeometry(place);
+        window.show();
+        return qScopeGuard([this] {
+            m_combo->hidePopup();
+            m_combo->setParent(nullptr);
+        });
+    }
+
 private Q_SLOTS:
     void init()
     {
@@ -185,14 +198,7 @@ private Q_SLOTS:
     void dropDownBelowTheBox()
     {
         QWidget window;
-        window.resize(400, 300);
-        m_combo->setParent(&window);
-        const auto release = qScopeGuard([this] {
-            m_combo->hidePopup();
-            m_combo->setParent(nullptr);
-        });
-        m_combo->setGeometry(10, 10, 120, 24);
-        window.show();
+        const auto release = placeInWindow(window, QRect(10, 10, 120, 24));
         QVERIFY(QTest::qWaitForWindowActive(&window));
         const QString longName = QStringLiteral("Константинопольская-Преображенская Е.В.");
         for (const bool longer : {false, true}) {
@@ -226,17 +232,10 @@ private Q_SLOTS:
     // change handler runs) until Return.
     void titleRowAndDroppingDownOnTyping()
     {
-        QWidget window;
-        window.resize(400, 300);
-        m_combo->setParent(&window);
-        const auto release = qScopeGuard([this] {
-            m_combo->hidePopup();
-            m_combo->setParent(nullptr);
-        });
-        m_combo->setGeometry(10, 10, 160, 24);
         m_combo->setListTitle(QStringLiteral("Преподаватель"));
         m_combo->setDropDownOnTyping(true);
-        window.show();
+        QWidget window;
+        const auto release = placeInWindow(window, QRect(10, 10, 160, 24));
         QVERIFY(QTest::qWaitForWindowActive(&window));
         m_combo->setFocus();
         QSignalSpy changed(m_combo.get(), &LookupCombo::keyValueChanged);
