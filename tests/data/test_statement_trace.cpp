@@ -16,6 +16,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+bool inForkedChild = false;
+} // namespace
+
+// A forked child holds the parent's heap without the parent's other threads, whose stacks and
+// thread data referred to some of it: the leak checker's end-of-process check would report those
+// live objects as leaks and end the child with an error. The checker asks this function first.
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off()
+{
+    return inForkedChild ? 1 : 0;
+}
+
 // The statement trace: one JSON record a line per statement a connection sends, secrets masked,
 // a file for its owner only, nothing at all while it is off.
 class TestStatementTrace : public QObject
@@ -276,6 +288,7 @@ private Q_SLOTS:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
+            inForkedChild = true;
             if (!StatementTrace::start(m_file).isEmpty())
                 _exit(3);
             for (int i = 0; i < 3; ++i)
