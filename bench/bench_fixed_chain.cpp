@@ -6,9 +6,11 @@
 // Target: at most 1.25 times plain SQLite.
 // Where a handler opens the next list's drop-down (the single-entry pick), the time the window
 // system takes to show it is also given apart, and the ratio without it.
-// With PLAM_SQL_TRACE naming a file, every other pair of runs has the statement trace on (the
-// raw statements are never traced), and the handler's time with the trace is given against its
-// time without it (target: at most 5% more).
+// With PLAM_SQL_TRACE naming a file, every other pair of runs has the statement trace on for the
+// whole chain, as in the program, and the handler's time with the trace is given against its
+// time without it (target: at most 5% more). Plain SQLite is never traced; the second
+// Connection's replay is, so its time is taken from the runs without the trace only. The records
+// held are written before each handler, as the program writes them while it waits for the user.
 #include "data/connection.h"
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
@@ -180,6 +182,10 @@ int main(int argc, char** argv)
             const bool count = instructions && run == kRuns - 1;
             if (count)
                 CALLGRIND_START_INSTRUMENTATION;
+            if (traced && !StatementTrace::start(traceFile).isEmpty()) {
+                std::printf("cannot write the trace file %s\n", qPrintable(traceFile));
+                return 1;
+            }
             form.DBLookupComboboxEh1->clearKey();
             for (Step& step : steps) {
                 if (LookupCombo::sameKey(step.combo->keyValue(), step.key.toInt())) {
@@ -190,21 +196,20 @@ int main(int argc, char** argv)
                 const bool rawFirst = run % 2 == 1 && !step.statements.isEmpty();
                 if (rawFirst) {
                     step.plain.push_back(plain.run(step.work));
-                    step.raw.push_back(replay(step.statements));
+                    const double replayed = replay(step.statements);
+                    if (!traced)
+                        step.raw.push_back(replayed);
                 }
                 sent.clear();
                 dropNs = 0;
-                if (traced && !StatementTrace::start(traceFile).isEmpty()) {
-                    std::printf("cannot write the trace file %s\n", qPrintable(traceFile));
-                    return 1;
-                }
+                if (traced)
+                    StatementTrace::active()->flush();
                 QElapsedTimer t;
                 if (count)
                     CALLGRIND_ZERO_STATS;
                 t.start();
                 step.combo->setKeyValue(step.key.toInt());
                 (traced ? step.traced : step.handler).push_back(t.nsecsElapsed() / 1e6);
-                StatementTrace::stop();
                 if (count)
                     CALLGRIND_DUMP_STATS_AT(QByteArray(step.name + QByteArray(": handler")).constData());
                 step.dropDown.push_back(dropNs / 1e6);
@@ -214,7 +219,9 @@ int main(int argc, char** argv)
                     step.work = plain.plan(*planner, sent);
                 }
                 if (!rawFirst) {
-                    step.raw.push_back(replay(step.statements));
+                    const double replayed = replay(step.statements);
+                    if (!traced)
+                        step.raw.push_back(replayed);
                     if (count)
                         CALLGRIND_ZERO_STATS;
                     step.plain.push_back(plain.run(step.work));
@@ -222,6 +229,8 @@ int main(int argc, char** argv)
                         CALLGRIND_DUMP_STATS_AT(QByteArray(step.name + QByteArray(": plain")).constData());
                 }
             }
+            if (traced)
+                StatementTrace::stop();
         }
         std::printf("load rows of the group: %d\n", DM->ADOQ_PLAM->rowCount());
         std::printf("handler against plain SQLite running its statements (median of %d runs, ms); the same texts "
