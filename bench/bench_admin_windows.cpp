@@ -253,10 +253,9 @@ int main(int argc, char** argv)
                                   "(SELECT id_zel_login FROM zel_login WHERE login = 'admin')"));
     owner->execute(QStringLiteral("INSERT INTO zel_login_prog (id_zel_login, id_prog_list, securitys) "
                                   "SELECT id_zel_login, 29, 1 FROM zel_login WHERE login = 'admin'"));
-    const int year =
-        text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year").toInt();
-    const int halfYear =
-        text(owner->execute(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")), "id_ws").toInt();
+    const CurrentTerm term = currentTerm(*owner);
+    const int year = term.year.toInt();
+    const int halfYear = term.halfYear.toInt();
     const int user =
         text(owner->execute(QStringLiteral("SELECT id_zel_login FROM zel_login WHERE login = 'admin'")), "id_zel_login")
             .toInt();

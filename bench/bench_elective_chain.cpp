@@ -212,9 +212,7 @@ int main(int argc, char** argv)
 
     // A stream of the current year and half-year in the department with the most streams.
     const auto owner = EmbeddedBackend::openAsOwner(path);
-    const QString y =
-        text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year");
-    const QString w = text(owner->execute(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")), "id_ws");
+    const auto [y, w] = currentTerm(*owner);
     const ResultSet stream = owner->execute(
         QStringLiteral("SELECT TOP (1) p.id_kafedra, p.id_teacher, p.id_f_educ, p.id_discipline, p.kredit, "
                        "p.id_examination, p.subgroup FROM PLAMkrdt p WHERE p.id_a_year = ") +

@@ -72,9 +72,7 @@ int main(int argc, char** argv)
     // The busiest department of the current year and half-year, and one of its curriculum lines
     // with a group, given 200 load rows.
     const auto owner = EmbeddedBackend::openAsOwner(path);
-    const QString y =
-        text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year");
-    const QString w = text(owner->execute(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")), "id_ws");
+    const auto [y, w] = currentTerm(*owner);
     const QString k =
         text(owner->execute(QStringLiteral("SELECT TOP (1) e.id_kafedra FROM PLAM p JOIN educ_sh e ON e.id_educ_sh = "
                                            "p.id_educ_sh WHERE e.id_a_year = ") +

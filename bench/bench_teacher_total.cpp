@@ -41,9 +41,7 @@ int main(int argc, char** argv)
     makeUniversity(path, scale);
 
     const auto owner = EmbeddedBackend::openAsOwner(path);
-    const QString y =
-        text(owner->execute(QStringLiteral("SELECT id_a_year FROM V_GetCurrentAcademicIdYear")), "id_a_year");
-    const QString w = text(owner->execute(QStringLiteral("SELECT id_ws FROM V_GetCurrentAcademicIdWS")), "id_ws");
+    const auto [y, w] = currentTerm(*owner);
     std::printf("rows: PLAM %s, PLAMkrdt %s, PLAMDop %s, PLAM_pps %s\n",
                 qPrintable(text(owner->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAM")), "n")),
                 qPrintable(text(owner->execute(QStringLiteral("SELECT COUNT(*) AS n FROM PLAMkrdt")), "n")),

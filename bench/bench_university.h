@@ -6,6 +6,7 @@
 // Either way the benchmark's own login "bench" is added.
 #include "data/embedded/embedded_backend.h"
 #include "data/embedded/embedded_database.h"
+#include "data/field.h"
 #include "data/main_data_module.h"
 #include "data/query.h"
 #include "demo_university.h"
@@ -54,4 +55,20 @@ inline void openSharedLists(const QString& user)
     for (Query* list :
          {DM->ADOQ_Kafedra, DM->ADOQ_year, DM->ADOQ_WS, DM->ADOQ_bk, DM->ADOQ_plan_fakt, DM->ADOQ_TypeChasov})
         list->open();
+}
+
+// The university's current academic year and half-year, as the sign-in reads them.
+struct CurrentTerm
+{
+    QString year;
+    QString halfYear;
+};
+inline CurrentTerm currentTerm(EmbeddedBackend& owner)
+{
+    const auto first = [&owner](const char* statement) {
+        const ResultSet result = owner.execute(QString::fromLatin1(statement));
+        return result.rowCount() > 0 ? Field::textOf(result.at(0, 0)) : QString();
+    };
+    return {first("SELECT id_a_year FROM V_GetCurrentAcademicIdYear"),
+            first("SELECT id_ws FROM V_GetCurrentAcademicIdWS")};
 }
