@@ -86,6 +86,7 @@ int main(int argc, char** argv)
                         recorded.personal << text;
                 });
             }
+            userContext().reset();
             Form4 = new TForm4;
             Form4->resize(1366, 768);
             auto* form = new TForm7(environment);

@@ -113,8 +113,6 @@ QPushButton* commandButton(QWidget* bar, const char* name, const QString& captio
 
 TForm4::TForm4(QWidget* parent) : QMainWindow(parent)
 {
-    // A new main window starts a run: its user context is empty until the sign-in fills it.
-    userContext().reset();
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Расчёт распределение нагрузки кафедры"));
     QFont windowFont(QStringLiteral("Tahoma"), 8);

@@ -55,12 +55,10 @@ int runProgram(const ProgramSetup& setup)
     int exitCode = 0;
     // The sign-in comes first, before the main window is built, so that it shows sooner; a
     // cancelled sign-in ends the program before the main window ever exists.
+    // A run's user context is empty until the sign-in fills it.
     userContext().reset();
     if (TForm4::FormCreate(signIn)) {
-        // A new main window empties the user context; the one the sign-in filled is kept.
-        const UserContext signedIn = userContext();
         Form4 = new TForm4;
-        userContext() = signedIn;
         DM2 = new TDM2(DM);
         // Where nothing maximizes the window (no window manager), it still takes the screen's
         // free area rather than its own small default size.

@@ -124,6 +124,7 @@ private Q_SLOTS:
         DM = new TDM;
         DM->ADOCon->setDataDirectory(m_db->dataDirectory());
         DM2 = new TDM2(DM);
+        userContext().reset();
         Form4 = new TForm4;
         Form4->id_zel_user = 5;
         signInAs(QStringLiteral("plam_u5"));

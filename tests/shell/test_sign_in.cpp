@@ -103,6 +103,7 @@ private Q_SLOTS:
         connect(DM->ADOCon, &Connection::opened, this, [this] {
             m_openings.append({DM->ADOCon->parameters().login, Form4->ZEL_User});
         });
+        userContext().reset();
         Form4 = new TForm4;
 
         SignInEnvironment environment;

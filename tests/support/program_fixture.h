@@ -41,6 +41,7 @@ public:
         DM2 = new TDM2(DM);
         Form4 = new TForm4;
         UserContext& user = userContext();
+        user.reset();
         user.id_zel_user = login;
         user.ZEL_User = userName;
         user.V_GetCurrentAcademicIdYear = 1;
