@@ -1,3 +1,4 @@
+#include "shell/fonts.h"
 #include "shell/program.h"
 #include "shell/sign_in_window.h"
 #include "widgets/error_box.h"
@@ -30,6 +31,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    leaveOutType1Fonts();
     PlamApplication application(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     // The version, once Qt and its platform have loaded (the package's smoke test runs it).
