@@ -6,6 +6,21 @@
 #include <QRawFont>
 #include <QtTest>
 
+#include <algorithm>
+
+namespace {
+
+// Whether the font database lists the family (by any foundry: "Family [Foundry]").
+bool installed(const QString& family)
+{
+    const QStringList families = QFontDatabase::families();
+    return std::any_of(families.begin(), families.end(), [&](const QString& name) {
+        return name.section(QLatin1String(" ["), 0, 0).compare(family, Qt::CaseInsensitive) == 0;
+    });
+}
+
+} // namespace
+
 // The program's fonts, as the program sets them up: Type 1 files left out before the application
 // object exists (main below), the designed families' substitutes installed.
 class TestFonts : public QObject
@@ -45,10 +60,7 @@ private slots:
         QCOMPARE(QFontInfo(own).italic(), QFontInfo(designed).italic());
         QCOMPARE(own.pointSize(), 10);
 
-        const QStringList installed = QFontDatabase::families();
-        const bool known = std::any_of(installed.begin(), installed.end(), [&](const QString& name) {
-            return name.section(QLatin1String(" ["), 0, 0).compare(own.family(), Qt::CaseInsensitive) == 0;
-        });
+        const bool known = installed(own.family());
         if (family == QLatin1String("No Such Face 7")) {
             // Nothing to name instead: Qt's own fallback decides, with other faces merged in.
             QCOMPARE(own.family(), family);
@@ -66,9 +78,7 @@ private slots:
     void type1FilesLeftOut()
     {
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans")));
-        const QStringList families = QFontDatabase::families();
-        if (std::none_of(families.begin(), families.end(),
-                         [](const QString& name) { return name.section(QLatin1String(" ["), 0, 0) == "P052"; }))
+        if (!installed(QStringLiteral("P052")))
             QSKIP("The URW fonts are not installed");
         QFont face(QStringLiteral("P052"), 10, QFont::Bold);
         face.setStyleStrategy(QFont::NoFontMerging);
