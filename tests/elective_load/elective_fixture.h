@@ -119,11 +119,7 @@ inline void openWindow(std::unique_ptr<Environment>& env, QPointer<TForm10>& for
 {
     env = std::make_unique<Environment>(login, user);
     form = new TForm10;
-    Form10 = form;
-    form->resize(1200, 760);
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form));
-    closePopup();
+    QVERIFY(ChainWalk::openWindow(form, Form10, 1200, 760));
 }
 
 } // namespace ElectiveFixture

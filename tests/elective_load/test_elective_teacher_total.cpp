@@ -30,13 +30,9 @@ private Q_SLOTS:
 
     void readAfterTheTeacherAndAfterASave()
     {
-        m_env = std::make_unique<ElectiveFixture::Environment>(1);
-        m_form = new TForm10;
-        Form10 = m_form;
-        m_form->resize(1200, 760);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        ChainWalk::closePopup();
+        ElectiveFixture::openWindow(m_env, m_form, 1, QStringLiteral("zaved"));
+        if (QTest::currentTestFailed())
+            return;
         walk(QStringLiteral("3=1"));
         ChainWalk::betweenActions();
         QVERIFY(line()->text().isEmpty());

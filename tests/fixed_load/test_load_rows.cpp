@@ -34,11 +34,7 @@ class TestLoadRows : public QObject
     {
         m_env = std::make_unique<LoadFixture::Environment>(1);
         m_form = new TForm1;
-        Form1 = m_form;
-        m_form->resize(1200, 700);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        closePopup();
+        QVERIFY(ChainWalk::openWindow(m_form, Form1, 1200, 700));
         walk(QStringLiteral("5=1,6=100,7=%1").arg(group));
         QVERIFY(rows()->isOpen());
         m_env->log->clear();

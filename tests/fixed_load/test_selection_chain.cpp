@@ -22,11 +22,7 @@ class TestSelectionChain : public QObject
     {
         m_env = std::make_unique<LoadFixture::Environment>(login);
         m_form = new TForm1;
-        Form1 = m_form;
-        m_form->resize(1100, 700);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        closePopup();
+        QVERIFY(ChainWalk::openWindow(m_form, Form1, 1100, 700));
         m_env->log->clear();
     }
     QStringList curriculumLabels() const

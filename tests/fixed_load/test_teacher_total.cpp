@@ -160,11 +160,7 @@ INSERT INTO PLAM_pps (id_a_year, id_kafedra, id_teacher, id_plam_doljnost, id_f_
     {
         m_env = std::make_unique<LoadFixture::Environment>(1);
         m_form = new TForm1;
-        Form1 = m_form;
-        m_form->resize(1200, 700);
-        m_form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_form));
-        ChainWalk::closePopup();
+        QVERIFY(ChainWalk::openWindow(m_form, Form1, 1200, 700));
     }
 
 private Q_SLOTS:

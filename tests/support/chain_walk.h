@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +33,19 @@ inline void quietOffscreenPopups()
         if (!message.startsWith(QLatin1String("This plugin does not support")))
             previous(type, context, message);
     });
+}
+
+// Shows a load window (given by a pointer) as the main window opens it: its global pointer set, at
+// a working size, the drop-down its start opens closed. False when it never showed.
+template <class Window, class Global> bool openWindow(Window window, Global& global, int width, int height)
+{
+    global = window;
+    window->resize(width, height);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        return false;
+    closePopup();
+    return true;
 }
 
 // The window's combo DBLookupComboboxEh<component>.
